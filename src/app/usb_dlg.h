@@ -124,5 +124,8 @@ private:
     TimerHost& m_timer;
     // Before m_reader, which drives the upgrade through it.
     DialogUpgradeBranch m_upgradeBranch{*this};
+    // The logger plugged last has been told that its upgrade image is
+    // missing; told again only after the next plug.
+    bool m_imageProblemShown = false;
     ReaderThread m_reader;
 };

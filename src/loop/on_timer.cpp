@@ -56,6 +56,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
 // the button at "Input Device", until it is unplugged and found again.
 void CUSBDlg::ConnectDevice() {
     SetLinkEvent(LINK_NONE);  // the reader may read again
+    m_imageProblemShown = false;
     const bool loadAll = m_form.GetCheck(IDC_LOCK_SETTINGS) == 0;
     if (!ReadParameterBlock()) return;
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"  // ToUtf8, for logs and the fallback host
+
 // Modal message box with an OK button only. The caption is the program file's
 // base name. The call holds the calling thread until the box is closed; a
 // front end that can show windows only on one thread hands boxes raised on
@@ -29,6 +31,3 @@ int AfxMessageBox(std::u16string_view text);
 // Lets the installed host show the boxes other threads wait on (see
 // MessageBoxHost::ServicePending). Never holds a lock of the caller's.
 void ServicePendingMessageBoxes();
-
-// UTF-16 to UTF-8, for logs and the fallback host.
-std::string ToUtf8(std::u16string_view text);

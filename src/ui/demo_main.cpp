@@ -5,6 +5,7 @@
 
 #include "params/block_bytes.h"
 #include "sim/sim_bus.h"
+#include "sim/stand_in_images.h"
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
 
@@ -17,6 +18,7 @@ SimLogger DemoLogger() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallStandInImages();
     SimBus bus;
     return RunConfigurationTool(argc, argv, bus, [&bus](MainWindow& window) {
         QTimer::singleShot(1000, &window, [&bus] { bus.Plug(DemoLogger()); });

@@ -18,6 +18,13 @@ constexpr size_t IMAGE_TYPE_OFFSET = 0x105;
 // The firmware version word the image brings, little-endian.
 constexpr size_t IMAGE_VERSION_OFFSET = 0x108;
 
+// What the header of every image for these loggers reads: the variant and
+// device type of the loggers, and a version of the one firmware family the
+// tool upgrades (0x50xx).
+constexpr uint8_t IMAGE_FAMILY_VARIANT = 7;
+constexpr uint8_t IMAGE_FAMILY_TYPE = 0x92;
+constexpr uint8_t UPGRADABLE_VERSION_HIGH = 0x50;
+
 // Image bytes carried by one image block.
 constexpr uint32_t FW_BLOCK_SIZE = 56;
 

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "upgrade/image_format.h"
 
-// One of the firmware images the tool carries, held whole as constant data.
+// One firmware image, held whole.
 struct StoredImage {
     std::array<uint8_t, IMAGE_SIZE> bytes;
 
@@ -19,8 +21,35 @@ struct StoredImage {
     bool SelectFirmwareImage() const;
 };
 
-// One image for each third-channel type; generated at build time
-// (res/firmware_image_generator.cpp), laid out in this order.
-extern const StoredImage g_noiseImage;
-extern const StoredImage g_windImage;
-extern const StoredImage g_illuminanceImage;
+// The place of one of the three images the tool can install. The images are
+// the manufacturer's, never the tool's: the real program takes them from
+// files at start-up, and a slot without a usable file stays empty and says
+// why, so that a logger is never sent bytes that were not made for it.
+struct FirmwareImageSlot {
+    std::string fileName;                  // "noise.bin", "wind.bin", "illuminance.bin"
+    std::string folder;                    // where the file was looked for
+    std::unique_ptr<const StoredImage> image;  // none: no usable file
+    std::u16string problem;                // why there is none
+
+    void Fill(std::unique_ptr<const StoredImage> taken, std::string from) {
+        image = std::move(taken);
+        folder = std::move(from);
+        problem.clear();
+    }
+    void Refuse(std::string from, std::u16string why) {
+        image.reset();
+        folder = std::move(from);
+        problem = std::move(why);
+    }
+};
+
+// One slot for each third-channel type. Filled before the dialog starts and
+// only read afterwards, on the dialog's thread.
+extern FirmwareImageSlot g_noiseImage;
+extern FirmwareImageSlot g_windImage;
+extern FirmwareImageSlot g_illuminanceImage;
+
+// The version the manufacturer's images of this family bring. An upgrade
+// counts as due below it even when the image itself cannot be had, so that
+// the user learns that the logger is out of date.
+constexpr uint16_t FAMILY_IMAGE_VERSION = 0x5016;

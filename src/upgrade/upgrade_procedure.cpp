@@ -13,21 +13,26 @@
 #include "params/third_channel.h"
 #include "platform/format_text.h"
 #include "platform/message_box.h"
+#include "platform/utf8.h"
 #include "upgrade/stored_image.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
 
-// Only this firmware family is served by the stored images.
-constexpr uint8_t UPGRADABLE_VERSION_HIGH = 0x50;
-
-const StoredImage* ImageForType(uint8_t ch3Type) {
+const FirmwareImageSlot* ImageForType(uint8_t ch3Type) {
     switch (ch3Type) {
     case CH3_ILLUMINANCE: return &g_illuminanceImage;
     case CH3_NOISE: return &g_noiseImage;
     case CH3_WIND_SPEED: return &g_windImage;
     default: return nullptr;
     }
+}
+
+std::u16string MissingImageMessage(const FirmwareImageSlot& slot) {
+    return FormatText(u"The firmware of this logger is older than V5.016, but the firmware image \"%s\" "
+                      u"in the folder \"%s\" cannot be used: %s.\r\n"
+                      u"The configuration is written without the firmware upgrade.",
+                      {FromUtf8(slot.fileName), FromUtf8(slot.folder), slot.problem});
 }
 
 // Percent of the image sent, as the button shows it: 0 to 99, never 100.
@@ -45,8 +50,20 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
     g_imageSize = 0;
     g_image = nullptr;
     if (g_fwVersionHi != UPGRADABLE_VERSION_HIGH) return false;
-    const StoredImage* image = ImageForType(g_ch3Type);
-    if (!image || !image->SelectFirmwareImage()) return false;
+    const FirmwareImageSlot* slot = ImageForType(g_ch3Type);
+    if (!slot) return false;
+    if (!slot->image) {
+        // Without the image there is no version to compare with but the
+        // family's: the user learns once per plug that this logger is out
+        // of date, and the configuration goes out as it is.
+        if (g_fwVersion < FAMILY_IMAGE_VERSION && !m_imageProblemShown) {
+            m_imageProblemShown = true;
+            AfxMessageBox(MissingImageMessage(*slot));
+        }
+        return false;
+    }
+    const StoredImage* image = slot->image.get();
+    if (!image->SelectFirmwareImage()) return false;
     if (image->ImageVariant() != g_deviceVariant || image->ImageType() != g_deviceType) {
         g_image = nullptr;
         g_imageSize = 0;

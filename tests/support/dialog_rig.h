@@ -11,6 +11,7 @@
 #include "platform/local_time.h"
 #include "platform/timer_host.h"
 #include "sim/sim_bus.h"
+#include "sim/stand_in_images.h"
 #include "support/recorded_messages.h"
 
 // The dialog's timer, driven by hand: a test runs one tick at a time.
@@ -45,6 +46,7 @@ public:
     explicit DialogRig(HidAccess& access) {
         SetHidAccess(&access);
         SetLocalClock(&clock);
+        InstallStandInImages();
         dlg = std::make_unique<CUSBDlg>(timer);
         dlg->OnInitDialog();
     }

@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#include "sim/stand_in_images.h"
 #include "upgrade/stored_image.h"
 
 namespace {
 
-TEST(StoredImages, CarryTheHeaderTheToolReadsAndDifferentContent) {
-    const StoredImage* images[] = {&g_noiseImage, &g_windImage, &g_illuminanceImage};
+TEST(StoredImages, StandInsCarryTheHeaderTheToolReadsAndDifferentContent) {
+    InstallStandInImages();
+    const StoredImage* images[] = {g_noiseImage.image.get(), g_windImage.image.get(),
+                                   g_illuminanceImage.image.get()};
     for (const StoredImage* image : images) {
+        ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->bytes.size(), 0xE400u);
         EXPECT_EQ(image->ImageVariant(), 7);
         EXPECT_EQ(image->ImageType(), 0x92);
@@ -18,9 +22,9 @@ TEST(StoredImages, CarryTheHeaderTheToolReadsAndDifferentContent) {
         // The file name ends within its 19 bytes.
         EXPECT_NE(std::memchr(image->bytes.data(), 0, 19), nullptr);
     }
-    EXPECT_NE(g_noiseImage.bytes, g_windImage.bytes);
-    EXPECT_NE(g_windImage.bytes, g_illuminanceImage.bytes);
-    EXPECT_NE(g_noiseImage.bytes, g_illuminanceImage.bytes);
+    EXPECT_NE(STAND_IN_NOISE_IMAGE, STAND_IN_WIND_IMAGE);
+    EXPECT_NE(STAND_IN_WIND_IMAGE, STAND_IN_ILLUMINANCE_IMAGE);
+    EXPECT_NE(STAND_IN_NOISE_IMAGE, STAND_IN_ILLUMINANCE_IMAGE);
 }
 
 TEST(StoredImages, ChecksumAddsLittleEndianWordsModulo2To32) {

@@ -14,7 +14,7 @@ struct DecisionCase {
     uint8_t ch3Type;
     uint8_t variant;
     uint8_t deviceType;
-    const StoredImage* image;  // the one armed, or none
+    const FirmwareImageSlot* image;  // the one armed, or none
     bool mismatch;
 };
 
@@ -46,7 +46,7 @@ TEST(UpgradeDecision, VersionFamilyTypeAndIdentityDecide) {
         g_imageChecksum = 1234;
 
         EXPECT_EQ(rig.dlg->CheckFirmwareUpgrade(), c.image != nullptr);
-        EXPECT_EQ(g_image.load(), c.image);
+        EXPECT_EQ(g_image.load(), c.image ? c.image->image.get() : nullptr);
         EXPECT_EQ(g_imageSize.load(), c.image ? 0xE400u : 0u);
         EXPECT_EQ(g_imageSent.load(), 0u);
         EXPECT_EQ(g_imageChecksum.load(), 0u);

@@ -7,6 +7,7 @@
 #include "upgrade/stored_image.h"
 #include "params/third_channel.h"
 #include "support/configuration_codes.h"
+#include "sim/stand_in_images.h"
 #include "support/upgrade_rig.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(WholeUpgrade, ImageBlocksCloseRestartAndTheConfigurationWhenTheLoggerIsBack
     ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
 
     const std::vector<Report> received = rig.bus.Received(id);
-    ExpectWholeImage(UpgradeReports(received), g_noiseImage);
+    ExpectWholeImage(UpgradeReports(received), *g_noiseImage.image);
     std::vector<uint8_t> afterRestart;
     for (size_t i = BLOCK_READS + IMAGE_BLOCKS + 2; i < received.size(); ++i) {
         afterRestart.push_back(received[i][REPORT_CODE]);
@@ -84,7 +85,7 @@ TEST(WholeUpgrade, ImageBlocksCloseRestartAndTheConfigurationWhenTheLoggerIsBack
     EXPECT_EQ(afterRestart, expected);
 
     // The logger installed the image and came back with its version.
-    EXPECT_EQ(rig.bus.Image(id), std::vector<uint8_t>(g_noiseImage.bytes.begin(), g_noiseImage.bytes.end()));
+    EXPECT_EQ(rig.bus.Image(id), std::vector<uint8_t>(STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()));
     EXPECT_EQ(rig.bus.Block(id)[BLOCK_FW_VERSION_HIGH.offset], 0x50);
     EXPECT_EQ(rig.bus.Block(id)[BLOCK_FW_VERSION_LOW.offset], 0x16);
 
@@ -115,7 +116,7 @@ TEST(WholeUpgrade, ASilentLoggerGetsTheSameBlockAgainUntilItAnswers) {
     ASSERT_GT(reports.size(), 5u);
     EXPECT_EQ(reports[4], reports[5]);
     reports.erase(reports.begin() + 5);
-    ExpectWholeImage(reports, g_windImage);
+    ExpectWholeImage(reports, *g_windImage.image);
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 

@@ -1,0 +1,66 @@
+#include "upgrade/image_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/format_text.h"
+#include "platform/utf8.h"
+
+#ifndef LOGGER_FIRMWARE_DIR
+#define LOGGER_FIRMWARE_DIR "/usr/local/share/datalogger-config/firmware"
+#endif
+
+FirmwareImageSlot g_noiseImage{"noise.bin", {}, {}, u"no image was loaded"};
+FirmwareImageSlot g_windImage{"wind.bin", {}, {}, u"no image was loaded"};
+FirmwareImageSlot g_illuminanceImage{"illuminance.bin", {}, {}, u"no image was loaded"};
+
+std::string DefaultFirmwareFolder() { return LOGGER_FIRMWARE_DIR; }
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::u16string ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
+
+}  // namespace
+
+ImageFileResult ReadFirmwareImageFile(const std::string& path) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        if (errno == ENOENT) return {nullptr, u"the file does not exist"};
+        return {nullptr, FormatText(u"the file cannot be opened (%s)", {ErrnoText(errno)})};
+    }
+    auto image = std::make_unique<StoredImage>();
+    const size_t size = std::fread(image->bytes.data(), 1, IMAGE_SIZE, file.get());
+    const bool longer = size == IMAGE_SIZE && std::fgetc(file.get()) != EOF;
+    if (std::ferror(file.get())) {
+        return {nullptr, FormatText(u"the file cannot be read (%s)", {ErrnoText(errno)})};
+    }
+    if (longer) return {nullptr, FormatText(u"the file is longer than an image of %u bytes", {IMAGE_SIZE})};
+    if (size != IMAGE_SIZE) return {nullptr, FormatText(u"the file has %u bytes, an image has %u", {size, IMAGE_SIZE})};
+    if (image->ImageVariant() != IMAGE_FAMILY_VARIANT || image->ImageType() != IMAGE_FAMILY_TYPE ||
+        (image->ImageVersionWord() >> 8) != UPGRADABLE_VERSION_HIGH) {
+        return {nullptr, FormatText(u"its header reads variant %u, type 0x%02X, version 0x%04X, "
+                                    u"not an image for these loggers (variant %u, type 0x%02X, version 0x%02Xxx)",
+                                    {image->ImageVariant(), image->ImageType(), image->ImageVersionWord(),
+                                     IMAGE_FAMILY_VARIANT, IMAGE_FAMILY_TYPE, UPGRADABLE_VERSION_HIGH})};
+    }
+    return {std::move(image), {}};
+}
+
+void LoadFirmwareImages(const std::string& folder) {
+    for (FirmwareImageSlot* slot : {&g_noiseImage, &g_windImage, &g_illuminanceImage}) {
+        const std::string path = folder.empty() || folder.back() == '/' ? folder + slot->fileName
+                                                                         : folder + '/' + slot->fileName;
+        ImageFileResult result = ReadFirmwareImageFile(path);
+        if (result.image) {
+            slot->Fill(std::move(result.image), folder);
+        } else {
+            slot->Refuse(folder, std::move(result.problem));
+        }
+    }
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/stand_in_images.h"
+#include "params/third_channel.h"
+#include "platform/utf8.h"
+#include "support/upgrade_rig.h"
+#include "upgrade/image_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed at the end.
+class ImageFolder {
+public:
+    ImageFolder() {
+        char name[] = "/tmp/firmware-test-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~ImageFolder() { fs::remove_all(path); }
+    void Write(const std::string& file, const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(path + "/" + file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string path;
+};
+
+std::vector<uint8_t> WindImage() { return {STAND_IN_WIND_IMAGE.begin(), STAND_IN_WIND_IMAGE.end()}; }
+
+std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t offset, uint8_t value) {
+    bytes[offset] = value;
+    return bytes;
+}
+
+struct FileCase {
+    const char* what;
+    std::optional<std::vector<uint8_t>> content;  // none: no file
+    std::u16string problem;                       // empty: taken
+};
+
+std::vector<FileCase> FileCases() {
+    std::vector<uint8_t> shorter = WindImage();
+    shorter.pop_back();
+    std::vector<uint8_t> longer = WindImage();
+    longer.push_back(0);
+    return {
+        {"missing", std::nullopt, u"the file does not exist"},
+        {"empty", std::vector<uint8_t>{}, u"the file has 0 bytes, an image has 58368"},
+        {"one byte short", shorter, u"the file has 58367 bytes, an image has 58368"},
+        {"one byte long", longer, u"the file is longer than an image of 58368 bytes"},
+        {"another variant", With(WindImage(), 0x104, 8),
+         u"its header reads variant 8, type 0x92, version 0x5016, not an image for these loggers "
+         u"(variant 7, type 0x92, version 0x50xx)"},
+        {"another device type", With(WindImage(), 0x105, 0x93),
+         u"its header reads variant 7, type 0x93, version 0x5016, not an image for these loggers "
+         u"(variant 7, type 0x92, version 0x50xx)"},
+        {"another family", With(WindImage(), 0x109, 0x60),
+         u"its header reads variant 7, type 0x92, version 0x6016, not an image for these loggers "
+         u"(variant 7, type 0x92, version 0x50xx)"},
+        {"a good image", WindImage(), u""},
+    };
+}
+
+TEST(ImageFiles, OnlyAFileOfAnImagesSizeAndHeaderIsTaken) {
+    for (const FileCase& c : FileCases()) {
+        SCOPED_TRACE(c.what);
+        ImageFolder folder;
+        if (c.content) folder.Write("wind.bin", *c.content);
+        const ImageFileResult result = ReadFirmwareImageFile(folder.path + "/wind.bin");
+        EXPECT_EQ(result.problem, c.problem);
+        ASSERT_EQ(result.image != nullptr, c.problem.empty());
+        if (result.image) {
+            EXPECT_EQ(result.image->bytes, STAND_IN_WIND_IMAGE);
+        }
+    }
+}
+
+TEST(ImageFiles, EachSlotIsFilledFromItsOwnFile) {
+    ImageFolder folder;
+    folder.Write("noise.bin", {STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()});
+    folder.Write("illuminance.bin", {1, 2, 3});
+    LoadFirmwareImages(folder.path);
+    ASSERT_NE(g_noiseImage.image, nullptr);
+    EXPECT_EQ(g_noiseImage.image->bytes, STAND_IN_NOISE_IMAGE);
+    EXPECT_EQ(g_windImage.image, nullptr);
+    EXPECT_EQ(g_windImage.problem, u"the file does not exist");
+    EXPECT_EQ(g_illuminanceImage.image, nullptr);
+    EXPECT_EQ(g_illuminanceImage.folder, folder.path);
+}
+
+// A wind logger of the family, older than the images: without a usable image
+// it is told so once per plug, and its configuration is written as it is,
+// with not one byte of an image.
+TEST(ImageFiles, AnUpgradeDueWithoutAUsableImageSaysWhyOnceAndConfigures) {
+    for (const FileCase& c : FileCases()) {
+        if (c.problem.empty()) continue;
+        SCOPED_TRACE(c.what);
+        ImageFolder folder;
+        DialogRig rig;
+        if (c.content) folder.Write("wind.bin", *c.content);
+        LoadFirmwareImages(folder.path);
+        const std::u16string message =
+            u"The firmware of this logger is older than V5.016, but the firmware image \"wind.bin\" in the folder \"" +
+            FromUtf8(folder.path) + u"\" cannot be used: " + c.problem +
+            u".\r\nThe configuration is written without the firmware upgrade.";
+
+        // First without a trademark: validation refuses, and the next press
+        // does not repeat the image's message.
+        const int id = PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
+        rig.Type(IDC_TRADEMARK, u"");
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        rig.Type(IDC_TRADEMARK, u"ACME");
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        EXPECT_EQ(rig.messages.Texts(),
+                  (std::vector<std::u16string>{message, u"Trademark Parameter Configuration Error!: 不能为空!"}));
+        EXPECT_EQ(rig.Button(), u"配置中...");
+        const std::vector<uint8_t> codes = rig.ReceivedCodes(id);
+        ASSERT_GE(codes.size(), 2u);
+        EXPECT_EQ(std::vector<uint8_t>(codes.end() - 2, codes.end()),
+                  (std::vector<uint8_t>{PARAM_END, CMD_CONFIG_CLOSE}));
+        EXPECT_TRUE(UpgradeReports(rig.bus.Received(id)).empty());
+        EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
+
+        // Plugged in again: told again.
+        rig.bus.Unplug(id);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+        rig.bus.Replug(id);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        EXPECT_EQ(rig.messages.Texts().size(), 3u);
+        EXPECT_EQ(rig.messages.Texts().back(), message);
+    }
+}
+
+TEST(ImageFiles, AGoodFileIsWhatTheLoggerReceives) {
+    ImageFolder folder;
+    std::vector<uint8_t> image = WindImage();
+    image[0x2000] ^= 0xFF;  // not the stand-in: the file's own bytes go out
+    folder.Write("wind.bin", image);
+    DialogRig rig;
+    LoadFirmwareImages(folder.path);
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
+    EXPECT_EQ(rig.bus.Image(id), image);
+    EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+}  // namespace
