@@ -11,7 +11,8 @@ mkdir -p "${out}"
 
 flags=(-std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -fno-omit-frame-pointer -Isrc)
-platform=(src/platform/ansi_code_page.cpp src/platform/format_text.cpp src/platform/message_box.cpp)
+platform=(src/platform/ansi_code_page.cpp src/platform/format_text.cpp src/platform/message_box.cpp
+          src/platform/utf8.cpp)
 params=(src/params/block_bytes.cpp src/params/device_parameter_block.cpp
         src/params/parameter_records.cpp src/params/version_rules.cpp)
 form=(src/form/field_validators.cpp)

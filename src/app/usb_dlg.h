@@ -79,6 +79,9 @@ public:
     bool ReadTempLowAlert(FieldName name = std::nullopt);
     bool ReadTempHighAlert(FieldName name = std::nullopt);
     bool ReadCh3Alert(bool low, FieldName name = std::nullopt);
+    // The third-channel limit as its record carries it, in the base unit of
+    // the records (cubic metres per minute for an air-flow unit).
+    double Ch3RecordValue(bool low);
 
     // The work of the form events (form/).
     void UpdateMaxRecordingTime();   // EVT_LOG_INTERVAL

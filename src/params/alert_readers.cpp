@@ -5,6 +5,7 @@
 #include "app/usb_dlg.h"
 #include "params/alert_conversions.h"
 #include "params/device_values.h"
+#include "params/pending_configuration.h"
 #include "params/third_channel.h"
 
 namespace {
@@ -38,8 +39,10 @@ bool CUSBDlg::ReadTempAlert(int controlId, double& celsius, double& fahrenheit, 
 }
 
 // The limit is read in the selected unit against the logger's maximum in
-// that unit. An air-flow entry is kept as the flow (cubic metres per
-// minute), which the records carry.
+// that unit, and kept in the base unit. An air-flow entry is kept as the
+// speed through the duct, like every other wind limit, so that a later unit
+// switch shows it right; the records take the flow from the edit itself
+// (Ch3RecordValue).
 bool CUSBDlg::ReadCh3Alert(bool low, FieldName name) {
     const int controlId = low ? IDC_CH3_LOW : IDC_CH3_HIGH;
     double& stored = low ? g_ch3Low : g_ch3High;
@@ -67,11 +70,34 @@ bool CUSBDlg::ReadCh3Alert(bool low, FieldName name) {
             if (selected) max = IsAirFlow(*selected) ? AIR_FLOW_MAX : BaseToShown(*selected, maxSpeed, g_ductArea);
             if (ReadDecimalField(controlId, value, name, 0.0, max) != VALID_OK) return false;
             // A selection beyond the list has no unit to keep the value in.
-            if (selected) stored = EnteredToStored(*selected, value);
+            if (!selected) return true;
+            stored = EnteredToStored(*selected, value);
+            // A duct of no area gives no speed; such a logger loads its
+            // flows as speed 0 too.
+            if (IsAirFlow(*selected)) stored = FlowToSpeed(stored, g_ductArea).value_or(0.0);
             return true;
         }
         default:
             // A type without a unit list has no limit to read.
             return true;
     }
+}
+
+// With an air-flow unit the record carries the flow the edit shows, converted
+// once from the unit shown: a flow derived again from the kept speed would
+// lose to rounding (5.1 CMM through a duct of 0.01 m² comes back as 5.0999).
+// That holds for a disabled edit too, whose text is what was loaded or last
+// shown. Every other unit carries the limit as it is kept.
+double CUSBDlg::Ch3RecordValue(bool low) {
+    const double kept = low ? g_ch3Low : g_ch3High;
+    const std::optional<Ch3Unit> unit = Ch3UnitAt(g_ch3Type, g_pendingConfig.ch3Unit);
+    if (!unit || !IsAirFlow(*unit)) return kept;
+    double shown = 0;
+    if (ValidateDecimal(m_form.GetWindowText(low ? IDC_CH3_LOW : IDC_CH3_HIGH), shown, 0.0, AIR_FLOW_MAX) !=
+        VALID_OK) {
+        // An edit that holds no number (typed, then disabled unread) keeps
+        // the limit it had.
+        return BaseToShown(Ch3Unit::Cmm, kept, g_ductArea);
+    }
+    return EnteredToStored(*unit, shown);
 }

@@ -87,15 +87,8 @@ bool CUSBDlg::BuildConfiguration() {
 void CUSBDlg::AppendCh3Alerts() {
     const Ch3TypeInfo* info = FindCh3Type(g_ch3Type);
     if (info == nullptr) return;
-    double low = g_ch3Low;
-    double high = g_ch3High;
-    const std::optional<Ch3Unit> unit = Ch3UnitAt(g_ch3Type, g_pendingConfig.ch3Unit);
-    if (unit && IsAirFlow(*unit)) {
-        // A disabled edit was not read, so its limit still holds the speed
-        // it was loaded as; the records carry the flow through the duct.
-        if (!m_form.IsWindowEnabled(IDC_CH3_LOW)) low = BaseToShown(Ch3Unit::Cmm, low, g_ductArea);
-        if (!m_form.IsWindowEnabled(IDC_CH3_HIGH)) high = BaseToShown(Ch3Unit::Cmm, high, g_ductArea);
-    }
+    const double low = Ch3RecordValue(true);
+    const double high = Ch3RecordValue(false);
     AppendScaled(info->lowCode, low, info->rawPerBase);
     AppendScaled(info->highCode, high, info->rawPerBase);
     Append(EncodeFixedRecord(info->reservedCodes[0]));

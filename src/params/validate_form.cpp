@@ -128,7 +128,8 @@ bool CUSBDlg::ValidateForm() {
         if (m_form.IsWindowEnabled(IDC_CH3_LOW) && !ReadCh3Alert(true, messages.lowName)) return false;
         if (m_form.IsWindowEnabled(IDC_CH3_HIGH)) {
             if (!ReadCh3Alert(false, messages.highName)) return false;
-            if (g_ch3Low >= g_ch3High) {
+            // Compared as the records will carry them.
+            if (Ch3RecordValue(true) >= Ch3RecordValue(false)) {
                 AfxMessageBox(messages.order);
                 m_form.SetFocus(IDC_CH3_LOW);
                 return false;
