@@ -29,6 +29,33 @@ void Configure(DialogRig& rig) {
     rig.Tick();
 }
 
+// Configured, locked, and another logger with the same flows but `ductArea`
+// plugged in its place and configured with the locked form.
+void LockAndConfigureAnother(DialogRig& rig, int& id, uint32_t ductArea) {
+    Configure(rig);
+    rig.Click(IDC_LOCK_SETTINGS);
+    rig.bus.Unplug(id);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+    id = rig.bus.Plug(AirFlowLogger(ductArea, CMM, 100, 200));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+    Configure(rig);
+}
+
+// A validation that reads the alerts and then fails at the trademark; then
+// `between`, and the configuration with the trademark filled.
+void FailThenConfigure(DialogRig& rig, const std::function<void()>& between) {
+    rig.Type(IDC_TRADEMARK, u"");
+    Configure(rig);
+    between();
+    rig.Type(IDC_TRADEMARK, u"ACME");
+    Configure(rig);
+}
+
+void AlarmOff(DialogRig& rig) {
+    rig.Click(IDC_ENABLE_ALARM);
+    rig.Tick();
+}
+
 struct FlowCase {
     const char* what;
     uint32_t ductArea;
@@ -44,51 +71,23 @@ TEST(AirFlowLimits, TheRecordsCarryTheFlowTheEditsShow) {
     const std::vector<FlowCase> cases = {
         {"configured as loaded", 50, CMM, [](DialogRig& rig, int&) { Configure(rig); }, 500, 3000, u"0.5", u"3.0"},
         {"locked, and an identical logger plugged", 50, CMM,
-         [](DialogRig& rig, int& id) {
-             Configure(rig);
-             rig.Click(IDC_LOCK_SETTINGS);
-             rig.bus.Unplug(id);
-             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
-             id = rig.bus.Plug(AirFlowLogger(50, CMM, 100, 200));
-             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
-             Configure(rig);
-         },
-         500, 3000, u"0.5", u"3.0"},
+         [](DialogRig& rig, int& id) { LockAndConfigureAnother(rig, id, 50); }, 500, 3000, u"0.5", u"3.0"},
         {"locked, and a logger with another duct plugged", 50, CMM,
-         [](DialogRig& rig, int& id) {
-             Configure(rig);
-             rig.Click(IDC_LOCK_SETTINGS);
-             rig.bus.Unplug(id);
-             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
-             id = rig.bus.Plug(AirFlowLogger(100, CMM, 100, 200));
-             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
-             Configure(rig);
-         },
-         500, 3000, u"0.5", u"3.0"},
+         [](DialogRig& rig, int& id) { LockAndConfigureAnother(rig, id, 100); }, 500, 3000, u"0.5", u"3.0"},
         {"a failed validation, then the alarm off", 50, CMM,
-         [](DialogRig& rig, int&) {
-             rig.Type(IDC_TRADEMARK, u"");
-             Configure(rig);
-             rig.Click(IDC_ENABLE_ALARM);
-             rig.Tick();
-             rig.Type(IDC_TRADEMARK, u"ACME");
-             Configure(rig);
-         },
-         500, 3000, u"0.5", u"3.0"},
+         [](DialogRig& rig, int&) { FailThenConfigure(rig, [&] { AlarmOff(rig); }); }, 500, 3000, u"0.5", u"3.0"},
         {"a failed validation, then to m/s and back", 50, CMM,
          [](DialogRig& rig, int&) {
-             rig.Type(IDC_TRADEMARK, u"");
-             Configure(rig);
-             rig.Pick(IDC_CH3_UNIT, 0);
-             rig.Tick();
-             EXPECT_EQ(rig.Text(IDC_CH3_LOW), u"0.0");
-             EXPECT_EQ(rig.Text(IDC_CH3_HIGH), u"0.1");
-             rig.Pick(IDC_CH3_UNIT, CMM);
-             rig.Tick();
-             EXPECT_EQ(rig.Text(IDC_CH3_LOW), u"0.5");
-             EXPECT_EQ(rig.Text(IDC_CH3_HIGH), u"3.0");
-             rig.Type(IDC_TRADEMARK, u"ACME");
-             Configure(rig);
+             FailThenConfigure(rig, [&] {
+                 rig.Pick(IDC_CH3_UNIT, 0);
+                 rig.Tick();
+                 EXPECT_EQ(rig.Text(IDC_CH3_LOW), u"0.0");
+                 EXPECT_EQ(rig.Text(IDC_CH3_HIGH), u"0.1");
+                 rig.Pick(IDC_CH3_UNIT, CMM);
+                 rig.Tick();
+                 EXPECT_EQ(rig.Text(IDC_CH3_LOW), u"0.5");
+                 EXPECT_EQ(rig.Text(IDC_CH3_HIGH), u"3.0");
+             });
          },
          500, 3000, u"0.5", u"3.0"},
         {"typed in CMM", 50, CMM,
@@ -104,26 +103,16 @@ TEST(AirFlowLimits, TheRecordsCarryTheFlowTheEditsShow) {
              Configure(rig);
          },
          501, 2831, u"17.7", u"100.0"},
-        {"typed in CFM, then the alarm off", 50, CFM,
+        {"typed in CFM, a failed validation, then the alarm off", 50, CFM,
          [](DialogRig& rig, int&) {
              rig.Type(IDC_CH3_HIGH, u"100");
-             rig.Type(IDC_TRADEMARK, u"");
-             Configure(rig);
-             rig.Click(IDC_ENABLE_ALARM);
-             rig.Tick();
-             rig.Type(IDC_TRADEMARK, u"ACME");
-             Configure(rig);
+             FailThenConfigure(rig, [&] { AlarmOff(rig); });
          },
          501, 2831, u"17.7", u"100.0"},
-        {"a duct of 0.01 m²", 1, CMM,
+        {"a duct of 0.01 m², a failed validation, then the alarm off", 1, CMM,
          [](DialogRig& rig, int&) {
              rig.Type(IDC_CH3_HIGH, u"5.1");
-             rig.Type(IDC_TRADEMARK, u"");
-             Configure(rig);
-             rig.Click(IDC_ENABLE_ALARM);
-             rig.Tick();
-             rig.Type(IDC_TRADEMARK, u"ACME");
-             Configure(rig);
+             FailThenConfigure(rig, [&] { AlarmOff(rig); });
          },
          500, 5100, u"0.5", u"5.1"},
     };
