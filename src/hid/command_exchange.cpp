@@ -134,6 +134,8 @@ int SendChunked(uint8_t code, const uint8_t* payload, uint32_t total,
 }
 
 bool ReadParameterBlock() {
+    // Nothing of the logger read before may stand in for this one's bytes.
+    g_deviceInfo.fill(0);
     size_t received = 0;
     int wrongReplies = 0;
     while (DeviceOpen()) {
@@ -148,7 +150,9 @@ bool ReadParameterBlock() {
             std::memcpy(g_deviceInfo.data() + received, g_inReport.data() + REPORT_PAYLOAD, length);
             received += length;
             ReleaseReply();
-            if (length == 0) return true;
+            // An empty chunk ends the block; one that ends short of the
+            // fields the tool reads is refused like any bad block.
+            if (length == 0) return received >= PARAMETER_BLOCK_USED;
         } else if (++wrongReplies > 10) {
             return false;
         }

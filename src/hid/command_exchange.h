@@ -30,6 +30,7 @@ int SendChunked(uint8_t code, const uint8_t* payload, uint32_t total,
 
 // Reads the logger's parameter block into g_deviceInfo, in chunks whose size
 // the logger chooses, until PARAMETER_BLOCK_SIZE bytes or an empty chunk have
-// arrived. False when the device went away, stopped answering, or answered
-// with another code more than ten times.
+// arrived; g_deviceInfo is cleared first. False when the block ended before
+// PARAMETER_BLOCK_USED bytes, or the device went away, stopped answering, or
+// answered with another code more than ten times.
 bool ReadParameterBlock();

@@ -38,6 +38,9 @@ constexpr bool IsLegalPL(int pl) { return pl >= PL_MIN && pl <= PL_MAX; }
 // reply may carry MAX_CHUNK more, so the buffer holds the sum less one.
 constexpr size_t PARAMETER_BLOCK_SIZE = 516;
 constexpr size_t PARAMETER_BUFFER_SIZE = PARAMETER_BLOCK_SIZE - 1 + MAX_CHUNK;  // 573
+// The tool reads bytes 0 to 357 of the block: a logger whose block ends
+// before them has not described itself, and nothing of it may be guessed.
+constexpr size_t PARAMETER_BLOCK_USED = 358;
 
 // Results of SendReport.
 constexpr int SEND_OK = 0;

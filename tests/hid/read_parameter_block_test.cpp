@@ -33,7 +33,7 @@ TEST(ReadParameterBlock, ChunksOfTheLoggersChoosing) {
         {600, 58, 522, 9},  // stops once 516 bytes have arrived
         {516, 58, 516, 9},
         {516, 20, 516, 26},
-        {300, 58, 300, 7},  // a short block ends with an empty chunk
+        {358, 58, 358, 8},  // a block as long as the fields the tool reads ends with an empty chunk
     };
     for (const ChunkCase& c : cases) {
         SCOPED_TRACE("block " + std::to_string(c.blockSize) + ", chunk " + std::to_string(c.chunk));
@@ -55,15 +55,32 @@ TEST(ReadParameterBlock, ChunksOfTheLoggersChoosing) {
     }
 }
 
-TEST(ReadParameterBlock, EmptyFirstAnswerIsACompleteBlock) {
-    LinkRig rig;
-    SimLogger logger;
-    logger.faults.emptyBlockAnswers = 1;
-    const int id = rig.Connect(logger);
-    ASSERT_TRUE(rig.connected);
-    EXPECT_TRUE(ReadParameterBlock());
-    EXPECT_EQ(rig.bus.Received(id).size(), 1u);
-    EXPECT_TRUE(std::all_of(g_deviceInfo.begin(), g_deviceInfo.end(), [](uint8_t b) { return b == 0; }));
+// A block that ends before the fields the tool reads is no block, and
+// nothing read from an earlier logger is left in its place.
+TEST(ReadParameterBlock, ABlockEndingShortOfTheUsedFieldsFails) {
+    struct ShortCase {
+        const char* what;
+        size_t blockSize;
+        int emptyAnswers;
+    };
+    const ShortCase cases[] = {
+        {"an empty first answer", 516, 1},
+        {"300 bytes", 300, 0},
+        {"one byte short", 357, 0},
+    };
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkRig rig;
+        SimLogger logger(Pattern(c.blockSize));
+        logger.faults.emptyBlockAnswers = c.emptyAnswers;
+        rig.Connect(logger);
+        ASSERT_TRUE(rig.connected);
+        g_deviceInfo.fill(0xA5);  // the last logger's bytes
+        EXPECT_FALSE(ReadParameterBlock());
+        const size_t received = c.emptyAnswers ? 0 : c.blockSize;
+        EXPECT_TRUE(std::all_of(g_deviceInfo.begin() + static_cast<long>(received), g_deviceInfo.end(),
+                                [](uint8_t b) { return b == 0; }));
+    }
 }
 
 TEST(ReadParameterBlock, StatusAnswersAreAskedAgainUpToTen) {

@@ -131,6 +131,41 @@ struct FailureCase {
     Codes sent;  // after the block reads
 };
 
+// A logger whose block ends early (at once, or before the fields the tool
+// reads) is refused, not loaded with what the logger before it left behind:
+// nothing of logger A may be written into logger B.
+TEST(TimerLoop, ALoggerWithoutAWholeBlockIsNotTakenForTheOneBefore) {
+    struct Case {
+        const char* what;
+        size_t blockSize;
+        int emptyAnswers;
+    };
+    const Case cases[] = {{"an empty first answer", 516, 1}, {"a block of 300 bytes", 300, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRig rig;
+        const int first = rig.PlugAndLoad();
+        ASSERT_EQ(rig.Button(), u"Configure");
+        rig.bus.Unplug(first);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+
+        std::vector<uint8_t> block = SimLogger::DefaultBlock();
+        block.resize(c.blockSize);
+        SimLogger second(block);
+        second.faults.emptyBlockAnswers = c.emptyAnswers;
+        const int id = rig.bus.Plug(second);
+        ASSERT_TRUE(rig.AwaitLinkEvent(LINK_OPENED));
+        for (int i = 0; i < 5; ++i) rig.Tick();
+        rig.Click(IDC_CONFIGURE);  // disabled: nothing happens
+        rig.Tick();
+        EXPECT_EQ(rig.Button(), u"Input Device");
+        EXPECT_FALSE(rig.form().IsWindowEnabled(IDC_CONFIGURE));
+        EXPECT_EQ(rig.Text(IDC_FW_VERSION), u"FW Version:");
+        for (uint8_t code : rig.ReceivedCodes(id)) EXPECT_EQ(code, CMD_READ_PARAMETERS);
+        EXPECT_TRUE(rig.messages.Texts().empty());
+    }
+}
+
 TEST(TimerLoop, SendFailuresShowTheirMessageOnceAndEmptyTheQueue) {
     const std::vector<FailureCase> cases = {
         {"no answer", [](SimFaults& f) { f.silentAnswers = 1; }, u"配置失败(命令发送失败)!", {PARAM_TOOL_VERSION}},
