@@ -16,6 +16,8 @@ packages=(
   xvfb xdotool imagemagick fonts-noto-cjk
   # end-to-end test over the kernel's USB HID stack, in a virtual machine
   qemu-system-x86 busybox-static cpio
+  # the time zones the clock tests move through
+  tzdata
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "platform/local_time.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -14,15 +15,25 @@ public:
         return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                 parts.tm_hour,        parts.tm_min,     parts.tm_sec};
     }
-    int32_t StandardBias() override {
-        // `timezone` is the standard offset in seconds west of UTC, whatever
-        // daylight saving is in force.
-        tzset();
-        return static_cast<int32_t>(timezone / 60);
-    }
+    int32_t StandardBias() override { return StandardBiasAt(std::time(nullptr)); }
 };
 
 SystemLocalClock g_systemClock;
+
+// The offset east of UTC, in seconds, in force at noon of the given day of
+// `year` (noon keeps clear of every switch-over hour).
+long OffsetOn(int year, int month, int day) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = 12;
+    parts.tm_isdst = -1;
+    const std::time_t when = std::mktime(&parts);
+    std::tm local{};
+    localtime_r(&when, &local);
+    return local.tm_gmtoff;
+}
 std::atomic<LocalClock*> g_localClock{nullptr};
 
 }  // namespace
@@ -32,4 +43,17 @@ void SetLocalClock(LocalClock* clock) { g_localClock.store(clock, std::memory_or
 LocalClock& CurrentLocalClock() {
     LocalClock* clock = g_localClock.load(std::memory_order_acquire);
     return clock ? *clock : g_systemClock;
+}
+
+int32_t StandardBiasAt(std::time_t now) {
+    // The standard offset is the zone's smaller one in the year: tz data
+    // describes some zones (Europe/Dublin) with their summer time as the
+    // standard and a negative daylight saving in winter, so `timezone` is
+    // not the offset a Windows computer calls standard there.
+    tzset();
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    const int year = parts.tm_year + 1900;
+    const long standard = std::min(OffsetOn(year, 1, 1), OffsetOn(year, 7, 1));
+    return static_cast<int32_t>(-standard / 60);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 // The computer's local time, as a calendar date and time of day.
 struct LocalTime {
@@ -26,3 +27,8 @@ public:
 // their own); nullptr restores the system's.
 void SetLocalClock(LocalClock* clock);
 LocalClock& CurrentLocalClock();
+
+// The computer's standard bias in the year of `now`, in minutes west of UTC:
+// the smaller of the zone's two offsets of that year, as Windows defines the
+// standard time. What the system clock reports.
+int32_t StandardBiasAt(std::time_t now);

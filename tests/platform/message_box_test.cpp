@@ -14,3 +14,12 @@ TEST(MessageBox, Utf8OfChineseAndSurrogates) {
     EXPECT_EQ(ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
+
+TEST(Utf8, DecodesWellFormedTextAndReplacesEveryBadByte) {
+    EXPECT_EQ(FromUtf8("/usr/share/固件/wind.bin"), u"/usr/share/固件/wind.bin");
+    EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
+    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");                 // not a lead byte
+    EXPECT_EQ(FromUtf8("\xE4\xB8"), u"\uFFFD\uFFFD");              // cut short
+    EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");              // overlong
+    EXPECT_EQ(FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");    // a surrogate
+}
