@@ -5,14 +5,23 @@
 
 #include <atomic>
 
+const HidapiCalls& RealHidapiCalls() {
+    static const HidapiCalls calls{hid_open_path, hid_write, hid_read_timeout, hid_close};
+    return calls;
+}
+
 struct HidapiAccess::Device {
     hid_device* device = nullptr;
+    void (*close)(hid_device*) = nullptr;
     std::string path;
-    // Set when a read or write reported the device gone; such a handle stays
-    // dead even if a device shows up again at the same path.
+    // Set when a read reported the device gone; such a handle stays dead even
+    // if a device shows up again at the same path. A failed write does not
+    // set it: a write can fail for a moment (a stall, the kernel's time limit
+    // while the logger erases its flash) with the logger still there, and an
+    // unplug shows on the read side at once.
     std::atomic<bool> failed{false};
     ~Device() {
-        if (device) hid_close(device);
+        if (device) close(device);
     }
 };
 
@@ -24,7 +33,7 @@ std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
     return devices;
 }
 
-HidapiAccess::HidapiAccess() { hid_init(); }
+HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls) { hid_init(); }
 
 HidapiAccess::~HidapiAccess() {
     {
@@ -42,10 +51,11 @@ std::vector<std::string> HidapiAccess::EnumerateLoggers() {
 }
 
 HidHandle HidapiAccess::Open(const std::string& path) {
-    hid_device* device = hid_open_path(path.c_str());
+    hid_device* device = calls_.openPath(path.c_str());
     if (!device) return INVALID_HID_HANDLE;
     auto entry = std::make_shared<Device>();
     entry->device = device;
+    entry->close = calls_.close;
     entry->path = path;
     std::lock_guard lock(mutex_);
     const HidHandle handle = nextHandle_++;
@@ -67,11 +77,8 @@ WriteResult HidapiAccess::WriteReport(HidHandle handle, const uint8_t* report) {
     // so the 500 ms completion wait is met by the write itself.
     std::shared_ptr<Device> device = Find(handle);
     if (!device) return {WriteOutcome::FailedAtOnce, false, 0};
-    const int written = hid_write(device->device, report, REPORT_SIZE);
-    if (written < 0) {
-        device->failed = true;
-        return {WriteOutcome::FailedAtOnce, false, 0};
-    }
+    const int written = calls_.write(device->device, report, REPORT_SIZE);
+    if (written < 0) return {WriteOutcome::FailedAtOnce, false, 0};
     return {WriteOutcome::Completed, true, static_cast<uint32_t>(written)};
 }
 
@@ -85,11 +92,11 @@ void HidapiAccess::PostRead(HidHandle) {
     // so a read is always waiting in effect.
 }
 
-ReadOutcome HidapiAccess::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count) {
+ReadOutcome HidapiAccess::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) {
     count = 0;
     std::shared_ptr<Device> device = Find(handle);
     if (!device) return ReadOutcome::Completed;  // no bytes: the caller checks presence
-    const int read = hid_read_timeout(device->device, into, REPORT_SIZE, READ_WAIT_MS);
+    const int read = calls_.readTimeout(device->device, into, REPORT_SIZE, timeoutMs);
     if (read == 0) return ReadOutcome::TimedOut;
     if (read < 0) {
         // The device has gone (or its node failed): a read that completed

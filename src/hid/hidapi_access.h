@@ -9,6 +9,18 @@
 #include "platform/hid_access.h"
 
 struct hid_device_info;
+struct hid_device_;
+typedef struct hid_device_ hid_device;
+
+// The hidapi calls the realisation makes on an open device. The program uses
+// hidapi's own; a test may stand in for them to play a device that fails.
+struct HidapiCalls {
+    hid_device* (*openPath)(const char* path);
+    int (*write)(hid_device* device, const unsigned char* data, size_t length);
+    int (*readTimeout)(hid_device* device, unsigned char* data, size_t length, int milliseconds);
+    void (*close)(hid_device* device);
+};
+const HidapiCalls& RealHidapiCalls();
 
 // The HID access of a real logger, over hidapi's hidraw backend.
 //
@@ -18,7 +30,7 @@ struct hid_device_info;
 // reader cannot pull the device from under a writer.
 class HidapiAccess : public HidAccess {
 public:
-    HidapiAccess();
+    explicit HidapiAccess(const HidapiCalls& calls = RealHidapiCalls());
     ~HidapiAccess() override;
 
     std::vector<std::string> EnumerateLoggers() override;
@@ -27,7 +39,7 @@ public:
     WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
     void PostRead(HidHandle handle) override;
-    ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count) override;
+    ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
     bool DeviceStillPresent(const std::string& path) override;
     void Close(HidHandle handle) override;
 
@@ -36,6 +48,7 @@ private:
     HidHandle Open(const std::string& path);
     std::shared_ptr<Device> Find(HidHandle handle);
 
+    const HidapiCalls calls_;
     std::mutex mutex_;
     std::map<HidHandle, std::shared_ptr<Device>> open_;
     HidHandle nextHandle_ = 1;

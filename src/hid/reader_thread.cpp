@@ -48,9 +48,15 @@ void ReaderThread::Run() {
         // A reply waits for its consumer: no new read until it is released.
         if (g_replyState.load(std::memory_order_acquire) >= 0) {
             const bool released = WaitForLinkChange(
-                [this] { return stop_ || g_replyState.load(std::memory_order_acquire) < 0; },
+                [this] { return stop_ || Sending() || g_replyState.load(std::memory_order_acquire) < 0; },
                 HOLDING_PRESENCE_PERIOD);
-            if (!released && !Hid().DeviceStillPresent(g_devicePath)) CloseDevice();
+            if (Sending()) {
+                // A stray report that came just before an upgrade started:
+                // no one else takes answers while an image is sent.
+                ReleaseReply();
+            } else if (!released && !Hid().DeviceStillPresent(g_devicePath)) {
+                CloseDevice();
+            }
             continue;
         }
         ReceiveReport();
@@ -64,37 +70,58 @@ void ReaderThread::ReceiveReport() {
     Hid().PostRead(read);
     SetReplyState(REPLY_ARMED);
 
+    // The read's time limit; an upgrade report written on this read moves it
+    // to a full wait from that write, so that an answer is never judged
+    // missing before it had its time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READ_WAIT_MS);
+    const auto writeUpgradeReport = [&] {
+        upgrade_->SendUpgradeStep(false);
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READ_WAIT_MS);
+    };
     if (advanceUpgrade_) {
         advanceUpgrade_ = false;
-        if (upgrade_) upgrade_->SendUpgradeStep(false);
+        if (upgrade_) writeUpgradeReport();
     }
 
-    uint32_t count = 0;
-    const ReadOutcome outcome = Hid().WaitRead(read, g_inReport.data(), count);
-    if (stop_) return;
-    switch (outcome) {
-    case ReadOutcome::Completed:
-        if (count != REPORT_SIZE) {
+    for (;;) {
+        if (stop_) return;
+        if (upgrade_ && upgrade_->FirstReportDue()) writeUpgradeReport();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             CheckPresence();
             return;
         }
-        if (!IsLegalPL(g_inReport[REPORT_PL])) {
-            AfxMessageBox(u"HID接收到非法帧!");
-            return;  // still REPLY_ARMED: the next pass posts a new read
+        uint32_t count = 0;
+        const int slice = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), READ_SLICE_MS));
+        const ReadOutcome outcome = Hid().WaitRead(read, g_inReport.data(), count, slice);
+        if (stop_) return;
+        switch (outcome) {
+        case ReadOutcome::TimedOut:
+            continue;  // the deadline decides
+        case ReadOutcome::WaitFailed:
+            AfxMessageBox(u"HID接收错误!");
+            return;
+        case ReadOutcome::Completed:
+            TakeReport(count);
+            return;
         }
-        SetReplyState(g_inReport[REPORT_PL] - PL_MIN);
-        if (Sending()) {
-            // During an upgrade the reader consumes the answers itself.
-            SetReplyState(REPLY_NONE);
-            if (upgrade_) advanceUpgrade_ = upgrade_->JudgeUpgradeReply();
-        }
-        return;
-    case ReadOutcome::TimedOut:
+    }
+}
+
+void ReaderThread::TakeReport(uint32_t count) {
+    if (count != REPORT_SIZE) {
         CheckPresence();
         return;
-    case ReadOutcome::WaitFailed:
-        AfxMessageBox(u"HID接收错误!");
-        return;
+    }
+    if (!IsLegalPL(g_inReport[REPORT_PL])) {
+        AfxMessageBox(u"HID接收到非法帧!");
+        return;  // still REPLY_ARMED: the next pass posts a new read
+    }
+    SetReplyState(g_inReport[REPORT_PL] - PL_MIN);
+    if (Sending()) {
+        // During an upgrade the reader consumes the answers itself.
+        SetReplyState(REPLY_NONE);
+        if (upgrade_) advanceUpgrade_ = upgrade_->JudgeUpgradeReply();
     }
 }
 

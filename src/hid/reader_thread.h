@@ -26,6 +26,7 @@ private:
     void Run();
     void OpenDevice();
     void ReceiveReport();
+    void TakeReport(uint32_t count);
     void CheckPresence();
     void CloseDevice();
 

@@ -11,6 +11,12 @@ public:
     // (resend true, after a read time-out with the device still present).
     virtual void SendUpgradeStep(bool resend) = 0;
 
+    // True when the dialog has started an upgrade whose first report is not
+    // written yet. The reader writes it, as it writes every upgrade report, so
+    // that the answer's time limit runs from the write and no other thread
+    // writes on the logger meanwhile.
+    virtual bool FirstReportDue() = 0;
+
     // Judges the answer in g_inReport to the last upgrade report. True when
     // the next report is to be sent as soon as the next read is posted.
     virtual bool JudgeUpgradeReply() = 0;

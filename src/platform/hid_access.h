@@ -38,11 +38,13 @@ struct WriteResult {
 // What the wait for a posted read led to.
 enum class ReadOutcome {
     Completed,  // a read completed; its byte count may be short (0 when the device went away)
-    TimedOut,   // nothing within 1000 ms
+    TimedOut,   // nothing within the time asked for
     WaitFailed, // the wait ended otherwise
 };
 
 constexpr int READ_WAIT_MS = 1000;
+// The longest single WaitRead of the reader.
+constexpr int READ_SLICE_MS = 50;
 constexpr int WRITE_WAIT_MS = 500;
 
 // One HID interface as an enumeration reports it.
@@ -87,18 +89,20 @@ public:
     // between two reads must not be lost.
     virtual void PostRead(HidHandle handle) = 0;
 
-    // Waits up to READ_WAIT_MS for one input report and copies it, whole, to
-    // `into` (REPORT_SIZE bytes). A time-out delivers nothing.
-    virtual ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count) = 0;
+    // Waits up to `timeoutMs` for one input report and copies it, whole, to
+    // `into` (REPORT_SIZE bytes). A time-out delivers nothing. The reader
+    // waits out its READ_WAIT_MS in such slices, so that it can take work and
+    // stop requests between them.
+    virtual ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) = 0;
 
     // True while the device at `path` is attached and its handles are alive.
     virtual bool DeviceStillPresent(const std::string& path) = 0;
 
     virtual void Close(HidHandle handle) = 0;
 
-    // Ends any WaitRead in progress early (as a time-out). Used only to stop
-    // the reader thread promptly at exit; a realisation that cannot do this
-    // lets the wait run out.
+    // Ends any WaitRead in progress early (as a time-out), so that the reader
+    // takes a stop request or new work at once; a realisation that cannot do
+    // this lets the slice run out.
     virtual void InterruptReads() {}
 };
 

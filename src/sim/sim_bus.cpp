@@ -186,9 +186,9 @@ void SimBus::PostRead(HidHandle handle) {
     if (Slot* slot = Alive(handle, true)) ++slot->postedReads;
 }
 
-ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count) {
+ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) {
     count = 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(READ_WAIT_MS);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(mutex_);
     const unsigned interrupts = interrupts_;
     for (;;) {

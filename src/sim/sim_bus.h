@@ -53,7 +53,7 @@ public:
     WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
     void PostRead(HidHandle handle) override;
-    ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count) override;
+    ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
     bool DeviceStillPresent(const std::string& path) override;
     void Close(HidHandle handle) override;
     void InterruptReads() override;

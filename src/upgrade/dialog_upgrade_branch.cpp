@@ -27,6 +27,13 @@ void EndUpgrade(std::u16string_view message) {
 
 void DialogUpgradeBranch::SendUpgradeStep(bool resend) { dialog_.SendUpgradeStep(resend); }
 
+bool DialogUpgradeBranch::FirstReportDue() {
+    // The first block's build moves g_imageSent on; until then nothing of
+    // the image has gone.
+    return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING && g_imageSize.load() != 0 &&
+           g_imageSent.load() == 0;
+}
+
 bool DialogUpgradeBranch::JudgeUpgradeReply() {
     if (g_outReport[REPORT_CODE] != CMD_FIRMWARE) return true;
     if (g_inReport[REPORT_CODE] != CMD_FIRMWARE) {

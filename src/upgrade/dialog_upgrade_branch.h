@@ -12,6 +12,7 @@ public:
 
     void SendUpgradeStep(bool resend) override;
     bool JudgeUpgradeReply() override;
+    bool FirstReportDue() override;
 
 private:
     CUSBDlg& dialog_;

@@ -38,8 +38,8 @@ std::u16string MissingImageMessage(const FirmwareImageSlot& slot) {
 // Percent of the image sent, as the button shows it: 0 to 99, never 100.
 uint32_t Progress(uint32_t sent, uint32_t size) { return sent * 99 / size; }
 
-int WriteUpgradeReport(const uint8_t* report) {
-    return Hid().WriteReportNoWait(g_hWrite.load(std::memory_order_acquire), report) == 0 ? 0 : -1;
+int WriteUpgradeReport() {
+    return Hid().WriteReportNoWait(g_hWrite.load(std::memory_order_acquire), g_outReport.data()) == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -76,23 +76,24 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
 
 void CUSBDlg::StartUpgrade() {
     g_imageChecksum = ImageChecksum(g_image.load()->bytes.data(), g_imageSize);
-    // The first block is built before the reader can see UPGRADE_SENDING:
-    // from then on g_outReport is the reader's, so it is written from a copy.
-    BuildUpgradeReport();
-    const std::array<uint8_t, REPORT_SIZE> first = g_outReport;
     // The reader tells an upgrade answer from a sender's by g_upgradeState
     // after it has handed the report over. Until it has posted its next read,
     // the answer just consumed here (the parameter block's last chunk) may
     // still be in its hands, and would be judged as a refusal of the image.
     // A logger that has gone shows as an interrupted upgrade in the next tick.
     AwaitReaderArmed();
+    // From here on g_outReport is the reader's: it writes the first block at
+    // once, as it writes every later one, and waits for the answer from the
+    // moment of that write. A block written here instead would race the
+    // reader's own resend of the read it posted up to a second ago.
     g_upgradeState.store(UPGRADE_SENDING, std::memory_order_release);
-    WriteUpgradeReport(first.data());
+    NotifyLinkChange();
+    Hid().InterruptReads();
 }
 
 int CUSBDlg::SendUpgradeStep(bool resend) {
     if (!resend && !BuildUpgradeReport()) return 0;
-    return WriteUpgradeReport(g_outReport.data());
+    return WriteUpgradeReport();
 }
 
 // Puts the next upgrade report in g_outReport; false when nothing is to be

@@ -39,7 +39,7 @@ TEST(HidapiEnumeration, UnknownHandlesFailCleanly) {
     EXPECT_EQ(access.WriteReportNoWait(12345, report), -1);
     uint8_t into[REPORT_SIZE];
     uint32_t count = 99;
-    EXPECT_EQ(access.WaitRead(12345, into, count), ReadOutcome::Completed);
+    EXPECT_EQ(access.WaitRead(12345, into, count, READ_WAIT_MS), ReadOutcome::Completed);
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(access.DeviceStillPresent("/dev/no-such-hidraw"));
     EXPECT_EQ(access.OpenForReading("/dev/no-such-hidraw"), INVALID_HID_HANDLE);

@@ -120,6 +120,24 @@ TEST(WholeUpgrade, ASilentLoggerGetsTheSameBlockAgainUntilItAnswers) {
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 
+// The read the reader posted before the upgrade started may run out right
+// after the first block went: that is no missing answer, and the first block
+// goes once.
+TEST(WholeUpgrade, TheFirstBlockGoesOnceWhenAnEarlierReadRunsOut) {
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.bus.Modify(id, [](SimLogger& l) { l.faults.answerDelay = std::chrono::milliseconds(300); });
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return !UpgradeReports(rig.bus.Received(id)).empty(); }));
+    rig.bus.InterruptReads();  // the posted read times out now
+    rig.bus.Modify(id, [](SimLogger& l) { l.faults.answerDelay = {}; });
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }, std::chrono::seconds(20)));
+
+    ExpectWholeImage(UpgradeReports(rig.bus.Received(id)), *g_noiseImage.image);
+    EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
 struct EndingCase {
     const char* what;
     std::function<void(SimFaults&)> fault;
