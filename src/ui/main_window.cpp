@@ -71,7 +71,10 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
 MainWindow::~MainWindow() { form_.SetObserver(nullptr); }
 
 QWidget* MainWindow::ControlWidget(int id) const {
-    const size_t index = form_.IndexOf(id);
+    return ControlWidgetAt(form_.IndexOf(id));
+}
+
+QWidget* MainWindow::ControlWidgetAt(size_t index) const {
     return index < controls_.size() ? controls_[index].widget : nullptr;
 }
 

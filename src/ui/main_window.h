@@ -18,6 +18,8 @@ public:
     ~MainWindow() override;
 
     QWidget* ControlWidget(int id) const;
+    // The widget of the form's control at `index`, labels without an id too.
+    QWidget* ControlWidgetAt(size_t index) const;
 
     // A system command: IDM_ABOUTBOX, whatever its low four bits, opens the
     // About box; every other command has no default processing here.
