@@ -22,6 +22,7 @@
 #include "params/block_bytes.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
+#include "ui/about_dialog.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -192,6 +193,15 @@ TEST_F(TextFit, TheWidestValueOfEveryNumericFieldReadsWhole) {
         ASSERT_EQ(rig.Text(value.id), value.text);
         ExpectWhole(window->ControlWidget(value.id), "control " + std::to_string(value.id));
     }
+}
+
+TEST_F(TextFit, TheAboutBoxReadsWhole) {
+    CAboutDlg about;
+    about.show();
+    const QList<QLabel*> labels = about.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.empty());
+    for (QLabel* label : labels) ExpectWhole(label, "About line \"" + label->text().toStdString() + "\"");
+    for (QPushButton* button : about.findChildren<QPushButton*>()) ExpectWhole(button, "About button");
 }
 
 }  // namespace
