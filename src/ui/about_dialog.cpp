@@ -18,10 +18,12 @@ struct AboutLine {
     DialogRect rect;
 };
 
+// Every logger measures temperature and humidity; a line names the firmware
+// by the third channel alone, so that it fits its place in the small box.
 const AboutLine LINES[] = {
-    {u"FW L: temperature, humidity, illuminance", {34, 5, 92, 8}},
-    {u"FW N: temperature, humidity, noise", {34, 13, 92, 8}},
-    {u"FW W: temperature, humidity, wind speed", {34, 21, 92, 8}},
+    {u"FW L: illuminance logger", {34, 5, 92, 8}},
+    {u"FW N: noise logger", {34, 13, 92, 8}},
+    {u"FW W: wind speed logger", {34, 21, 92, 8}},
     {u"Configuration Tool V4.12", {7, 35, 78, 8}},
 };
 

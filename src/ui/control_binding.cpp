@@ -7,8 +7,62 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace {
+
+// The form's rectangles were laid out for 宋体 and Windows' controls; Qt's
+// fonts and styles take more room, and controls never move or grow. So a
+// text wider than the room its control gives it is shown in a smaller size of
+// the dialog's font, the largest in which it fits, rather than wrapped after
+// a word, scrolled or cut. Below this size a text is no longer readable and
+// is left as it is.
+constexpr int MIN_FITTED_PIXELS = 9;
+
+void FitFont(QWidget* widget, const QStringList& texts, int room) {
+    QFont font = widget->parentWidget()->font();
+    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    const auto widest = [&texts](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int width = 0;
+        for (const QString& text : texts) width = std::max(width, metrics.horizontalAdvance(text));
+        return width;
+    };
+    while (pixels > MIN_FITTED_PIXELS && widest(font) > room) font.setPixelSize(--pixels);
+    if (widget->font() != font) widget->setFont(font);
+}
+
+// QLineEdit keeps this much inside its text margins on either side, and a
+// pixel after the text for the caret; a text that does not fit scrolls.
+constexpr int LINE_EDIT_INNER_MARGIN = 2;
+constexpr int CARET_WIDTH = 1;
+
+int LabelRoom(const QLabel* label) { return label->contentsRect().width() - 2 * label->margin(); }
+
+int EditRoom(const QLineEdit* edit) {
+    return edit->contentsRect().marginsRemoved(edit->textMargins()).width() - 2 * LINE_EDIT_INNER_MARGIN -
+           CARET_WIDTH;
+}
+
+// Beside the indicator.
+int CheckBoxRoom(const QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+}
+
+// Beside the arrow; the item is drawn a pixel inside the field on either side.
+int ListRoom(const QComboBox* list) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.frame = list->hasFrame();
+    return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width() -
+           2;
+}
 
 // Editable fields: red on white; disabled ones show the dialog behind them
 // with the platform's grey text.
@@ -36,7 +90,9 @@ QWidget* CreateLabel(const Control&, size_t, QWidget* parent, UserActions&) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
+    // Every label is one line high: a wrapped text would lose its second
+    // line, so a wide one is fitted instead (FitFont).
+    label->setWordWrap(false);
     // A static control lets clicks through to what lies below it.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -45,8 +101,15 @@ QWidget* CreateLabel(const Control&, size_t, QWidget* parent, UserActions&) {
 QWidget* CreateEdit(const Control& control, size_t index, QWidget* parent, UserActions& actions) {
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
-    edit->setAlignment(control.kind == ControlKind::EditCentred ? Qt::AlignHCenter | Qt::AlignVCenter
-                                                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    if (control.kind == ControlKind::EditCentred) {
+        edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        // The numeric fields are a few digits wide and must show every value
+        // whole: the inner margin is given back, so the whole rectangle holds
+        // the text. The text fields keep it, and scroll.
+        edit->setTextMargins(-LINE_EDIT_INNER_MARGIN, 0, -LINE_EDIT_INNER_MARGIN, 0);
+    } else {
+        edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     PaintEditColours(edit);
     QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [&actions, index](const QString& text) { actions.Typed(index, text); });
@@ -83,7 +146,12 @@ QWidget* CreatePicker(const Control&, size_t, QWidget* parent, UserActions&) {
 }
 
 void ApplyLabel(BoundControl& bound, const Control& control, bool) {
-    static_cast<QLabel*>(bound.widget)->setText(ToQString(control.text));
+    auto* label = static_cast<QLabel*>(bound.widget);
+    label->setText(ToQString(control.text));
+    FitFont(label, {label->text()}, LabelRoom(label));
+    // A fitted text keeps its baseline in line with the labels beside it.
+    const int drop = QFontMetrics(label->parentWidget()->font()).ascent() - QFontMetrics(label->font()).ascent();
+    label->setContentsMargins(0, std::max(0, drop), 0, 0);
 }
 
 void ApplyEdit(BoundControl& bound, const Control& control, bool userTyping) {
@@ -91,6 +159,8 @@ void ApplyEdit(BoundControl& bound, const Control& control, bool userTyping) {
     const QString text = ToQString(control.text);
     const bool textChanged = edit->text() != text;
     if (textChanged) edit->setText(text);
+    // Also as the person types: the widest value then stays whole.
+    if (bound.kind == ControlKind::EditCentred) FitFont(edit, {text}, EditRoom(edit));
     if (userTyping && !textChanged) {
         bound.selStart = bound.selEnd = -1;
         return;
@@ -112,6 +182,8 @@ void ApplyList(BoundControl& bound, const Control& control, bool) {
     if (shown != items) {
         list->clear();
         list->addItems(items);
+        // Any item may be the one shown.
+        FitFont(list, items, ListRoom(list));
     }
     list->setCurrentIndex(control.selection);
 }
@@ -119,6 +191,7 @@ void ApplyList(BoundControl& bound, const Control& control, bool) {
 void ApplyCheckBox(BoundControl& bound, const Control& control, bool) {
     auto* box = static_cast<QCheckBox*>(bound.widget);
     box->setText(ToQString(control.text));
+    FitFont(box, {box->text()}, CheckBoxRoom(box));
     box->setChecked(control.check == 1);
 }
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -14,12 +15,30 @@
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
+#include "ui/qt_message_box_host.h"
+
+namespace {
+
+// No is the default and the answer to Escape: a stray key press must not cost
+// the logger its firmware.
+bool AskToCloseDuringUpgrade(QWidget& parent) {
+    QMessageBox box(QMessageBox::Warning, QtMessageBoxHost::Caption(),
+                    QStringLiteral("The logger is receiving new firmware. Closing now leaves the logger "
+                                   "without working firmware.\n\nClose anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, &parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heightDu)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      form_(form) {
+      form_(form),
+      closeQuestion_(&AskToCloseDuringUpgrade) {
     setWindowTitle(caption);
     setWindowIcon(AppIcon());
     setFont(MainDialogFont());
@@ -52,7 +71,10 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
 MainWindow::~MainWindow() { form_.SetObserver(nullptr); }
 
 QWidget* MainWindow::ControlWidget(int id) const {
-    const size_t index = form_.IndexOf(id);
+    return ControlWidgetAt(form_.IndexOf(id));
+}
+
+QWidget* MainWindow::ControlWidgetAt(size_t index) const {
     return index < controls_.size() ? controls_[index].widget : nullptr;
 }
 
@@ -61,6 +83,25 @@ void MainWindow::OnSysCommand(unsigned commandId) {
         CAboutDlg about(this);
         about.exec();
     }
+}
+
+void MainWindow::SetImageBeingSent(std::function<bool()> sending) { imageBeingSent_ = std::move(sending); }
+
+void MainWindow::SetCloseQuestion(std::function<bool(QWidget&)> ask) { closeQuestion_ = std::move(ask); }
+
+void MainWindow::done(int result) {
+    // A request made while the question is open is answered by it.
+    if (asking_) return;
+    // Ending the dialog stops the reader, and with it the image half sent:
+    // the logger would be left without a working firmware. Only the answer
+    // given decides, also when the image has been finished meanwhile.
+    if (imageBeingSent_ && imageBeingSent_()) {
+        asking_ = true;
+        const bool close = closeQuestion_(*this);
+        asking_ = false;
+        if (!close) return;
+    }
+    QDialog::done(result);
 }
 
 bool MainWindow::OnGuiThread() const { return QThread::currentThread() == thread(); }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 #include "platform/form.h"
@@ -17,10 +18,23 @@ public:
     ~MainWindow() override;
 
     QWidget* ControlWidget(int id) const;
+    // The widget of the form's control at `index`, labels without an id too.
+    QWidget* ControlWidgetAt(size_t index) const;
 
     // A system command: IDM_ABOUTBOX, whatever its low four bits, opens the
     // About box; every other command has no default processing here.
     void OnSysCommand(unsigned commandId);
+
+    // Whether the logger is being sent a firmware image now, as the front end
+    // knows it. Unset, the dialog never counts as busy.
+    void SetImageBeingSent(std::function<bool()> sending);
+    // Asks whether to end the dialog although the image is still being sent;
+    // true ends it. A Yes/No message box unless replaced.
+    void SetCloseQuestion(std::function<bool(QWidget& parent)> ask);
+
+    // Every way of ending the dialog comes through here: the close box
+    // (through reject), Escape, and Enter outside a push button.
+    void done(int result) override;
 
     // FormObserver
     void ControlChanged(size_t index) override;
@@ -48,6 +62,9 @@ private:
     Form& form_;
     std::vector<BoundControl> controls_;
     size_t typing_ = SIZE_MAX;  // the edit whose typing is being passed on
+    std::function<bool()> imageBeingSent_;
+    std::function<bool(QWidget&)> closeQuestion_;
+    bool asking_ = false;  // the close question is open
 };
 
 // The dialog's uniform background colour.

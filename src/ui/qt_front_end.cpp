@@ -7,10 +7,14 @@
 #include "app/form_table.h"
 #include "app/usb_app.h"
 #include "app/usb_dlg.h"
+#include "hid/link_state.h"
 #include "ui/main_window.h"
 
 void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     MainWindow window(dlg.form(), QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
+    // Closing stops the reader; while it sends an image the window asks first.
+    window.SetImageBeingSent(
+        [] { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING; });
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
     dlg.OnInitDialog();
     if (onOpened) QTimer::singleShot(0, &window, [this, &window] { onOpened(window); });

@@ -1,0 +1,207 @@
+// Every text the window shows reads whole in the place its control has: the
+// text's advance in the font the widget shows it in, against the width the
+// widget gives its text once the style has taken its margins and a check
+// box its indicator. The texts are the dialog's own, loaded from simulated
+// loggers of each third-channel type, with the widest values a person can
+// give the numeric fields.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+
+#include "app/form_table.h"
+#include "params/block_bytes.h"
+#include "params/third_channel.h"
+#include "support/upgrade_rig.h"
+#include "ui/about_dialog.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// QLineEdit keeps this many pixels inside its text margins on either side,
+// and one after the text for the caret; a wider text scrolls.
+constexpr int LINE_EDIT_INNER_MARGIN = 2;
+constexpr int CARET_WIDTH = 1;
+
+// The texts a widget shows and the width it has for them; nothing for
+// widgets whose text may scroll (the left-aligned edits) or that show none.
+struct Shown {
+    QStringList texts;
+    int room = 0;
+    int height = INT_MAX;  // of the line, where the widget does not centre it in a taller box
+};
+
+std::optional<Shown> ShownBy(QWidget* widget) {
+    QStyle* style = widget->style();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text().isEmpty()) return std::nullopt;
+        const QRect contents = label->contentsRect();
+        return Shown{{label->text()}, contents.width() - 2 * label->margin(), contents.height() - 2 * label->margin()};
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        if (box->text().isEmpty()) return std::nullopt;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return Shown{{box->text()}, style->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width()};
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        if (!(edit->alignment() & Qt::AlignHCenter)) return std::nullopt;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+        return Shown{{edit->text()}, contents.width() - 2 * LINE_EDIT_INNER_MARGIN - CARET_WIDTH, contents.height()};
+    }
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        // Any item may be the one shown.
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.frame = list->hasFrame();
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+        // The label is drawn a pixel inside the field on either side.
+        const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        return Shown{items, field.width() - 2};
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return Shown{{button->text()}, style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width()};
+    }
+    return std::nullopt;
+}
+
+void ExpectWhole(QWidget* widget, const std::string& name) {
+    if (!widget->isVisibleTo(widget->window())) return;
+    const std::optional<Shown> shown = ShownBy(widget);
+    if (!shown) return;
+    const QFontMetrics metrics(widget->font());
+    EXPECT_LE(metrics.height(), shown->height) << name << ": its line is " << metrics.height() << " px high in "
+                                               << shown->height << " px";
+    for (const QString& text : shown->texts) {
+        const int width = metrics.horizontalAdvance(text);
+        EXPECT_LE(width, shown->room) << name << " shows \"" << text.toStdString() << "\" " << width
+                                      << " px wide in " << shown->room << " px";
+    }
+}
+
+// Every control of the window over `form`.
+void ExpectEveryTextWhole(MainWindow& window, Form& form) {
+    for (size_t i = 0; i < form.Count(); ++i) {
+        const Control control = form.At(i);
+        const std::string name = (control.id != 0 ? "control " + std::to_string(control.id) : "label") + " at " +
+                                 std::to_string(control.rect.x) + "," + std::to_string(control.rect.y);
+        ExpectWhole(window.ControlWidgetAt(i), name);
+    }
+}
+
+// The widest text each numeric field takes from a person: the bounds the
+// form is validated against, the temperatures as wide as a logger's range in
+// tenths of a degree Celsius (16 bits) can make them in Fahrenheit, and the
+// third channel's widest bound (air flow).
+struct WidestValue {
+    int id;
+    std::u16string text;
+};
+const WidestValue WIDEST_VALUES[] = {
+    {IDC_START_DELAY, u"1440"},     {IDC_LOG_INTERVAL, u"86400"},    {IDC_TEMP_LOW, u"-5866.2"},
+    {IDC_TEMP_HIGH, u"-5866.2"},    {IDC_HUM_LOW, u"100.0"},         {IDC_HUM_HIGH, u"100.0"},
+    {IDC_RECORD_LED_DUTY, u"60"},   {IDC_ALARM_LED_DUTY, u"60"},     {IDC_CH3_LOW, u"999900.0"},
+    {IDC_CH3_HIGH, u"999900.0"},
+};
+
+// The texts the main button shows besides those a loaded logger gives it.
+const std::u16string BUTTON_TEXTS[] = {u"Input Device", u"写入配置(HID)", u"升级中(99%)", u"正在更新固件",
+                                       u"配置中..."};
+
+struct LoggerCase {
+    uint8_t ch3Type;
+    uint32_t capacity;
+    const char16_t* interval;
+    const char16_t* maxRecordingTime;  // what the interval gives
+};
+const LoggerCase LOGGERS[] = {
+    {CH3_ILLUMINANCE, 32000, u"60", u"Maximum Recording Time:22.2Days/32000points"},
+    {CH3_NOISE, 32000, u"1440", u"Maximum Recording Time:533.3Days/32000points"},
+    // The widest capacity the block holds (24 bits), at the longest interval.
+    {CH3_WIND_SPEED, 0xFFFFFF, u"1440", u"Maximum Recording Time:279620.2Days/16777215points"},
+};
+
+class TextFit : public ::testing::Test {
+protected:
+    static MainWindow* WindowOver(Form& form) {
+        auto* window = new MainWindow(form, QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
+        window->show();
+        return window;
+    }
+};
+
+TEST_F(TextFit, TheFormAsItStartsReadsWhole) {
+    DialogRig rig;
+    std::unique_ptr<MainWindow> window(WindowOver(rig.form()));
+    rig.Tick();
+    ExpectEveryTextWhole(*window, rig.form());
+    for (const std::u16string& text : BUTTON_TEXTS) {
+        SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
+        rig.form().SetWindowText(IDC_CONFIGURE, text);
+        ExpectWhole(window->ControlWidget(IDC_CONFIGURE), "the main button");
+    }
+}
+
+TEST_F(TextFit, EveryLoggersTextsAndEveryUnitReadWhole) {
+    for (const LoggerCase& c : LOGGERS) {
+        SCOPED_TRACE(QString::fromUtf16(c.maxRecordingTime).toStdString());
+        DialogRig rig;
+        std::unique_ptr<MainWindow> window(WindowOver(rig.form()));
+        std::vector<uint8_t> block = LoggerWith(0x5016, c.ch3Type).Block();
+        WriteBlockNumber(block, BLOCK_CAPACITY_POINTS, c.capacity);
+        // The alarm on, so that the third channel's unit can be picked.
+        WriteBlockNumber(block, BLOCK_SETTINGS_WORD, ReadBlockNumber(block, BLOCK_SETTINGS_WORD) | SET_ALARM_ENABLED);
+        rig.PlugAndLoad(SimLogger(block));
+        ASSERT_EQ(rig.Button(), u"Configure");
+
+        rig.Type(IDC_LOG_INTERVAL, c.interval);
+        rig.Tick();
+        ASSERT_EQ(rig.Text(IDC_MAX_REC_TIME), c.maxRecordingTime);
+        for (int unit = 0; unit < rig.form().GetCount(IDC_CH3_UNIT); ++unit) {
+            SCOPED_TRACE(unit);
+            rig.Pick(IDC_CH3_UNIT, unit);
+            rig.Tick();
+            ASSERT_EQ(rig.form().GetCurSel(IDC_CH3_UNIT), unit);
+            ExpectEveryTextWhole(*window, rig.form());
+        }
+    }
+}
+
+TEST_F(TextFit, TheWidestValueOfEveryNumericFieldReadsWhole) {
+    DialogRig rig;
+    std::unique_ptr<MainWindow> window(WindowOver(rig.form()));
+    for (const WidestValue& value : WIDEST_VALUES) {
+        rig.Type(value.id, value.text);
+        ASSERT_EQ(rig.Text(value.id), value.text);
+        ExpectWhole(window->ControlWidget(value.id), "control " + std::to_string(value.id));
+    }
+}
+
+TEST_F(TextFit, TheAboutBoxReadsWhole) {
+    CAboutDlg about;
+    about.show();
+    const QList<QLabel*> labels = about.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.empty());
+    for (QLabel* label : labels) ExpectWhole(label, "About line \"" + label->text().toStdString() + "\"");
+    for (QPushButton* button : about.findChildren<QPushButton*>()) ExpectWhole(button, "About button");
+}
+
+}  // namespace
