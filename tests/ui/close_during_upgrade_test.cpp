@@ -14,6 +14,7 @@
 
 #include "app/form_table.h"
 #include "support/upgrade_rig.h"
+#include "sim/stand_in_images.h"
 #include "upgrade/stored_image.h"
 #include "qt_wait.h"
 #include "ui/main_window.h"
@@ -67,6 +68,7 @@ class Session {
 public:
     Session() {
         SetHidAccess(&bus);
+        InstallStandInImages();
         SimLogger logger = LoggerWith(0x5010, 1);
         logger.restartDelay = std::chrono::hours(1);
         id = bus.Plug(std::move(logger));
@@ -120,7 +122,7 @@ public:
         ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == RESTARTING; }));
         bus.Replug(id);
         ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
-        EXPECT_EQ(bus.Image(id), std::vector<uint8_t>(g_noiseImage.bytes.begin(), g_noiseImage.bytes.end()));
+        EXPECT_EQ(bus.Image(id), std::vector<uint8_t>(STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()));
         EXPECT_EQ(bus.Block(id)[BLOCK_FW_VERSION_LOW.offset], 0x16);
         const std::vector<Report> received = bus.Received(id);
         ASSERT_FALSE(received.empty());
