@@ -42,6 +42,9 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
             } else if (link == LINK_LOST) {
                 SetLinkEvent(LINK_NONE);
                 ResetDeviceDisplay();
+                // A request made for the logger that has just gone has no
+                // logger to go to, and is not carried over to the next one.
+                g_pendingEvents &= ~EVT_CONFIGURE;
             }
         }
         ProcessPendingEvents();

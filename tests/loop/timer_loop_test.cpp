@@ -217,6 +217,31 @@ TEST(TimerLoop, LossWithAQueuedConfigurationInterruptsIt) {
     EXPECT_EQ(rig.ReceivedCodes(id), BLOCK_READ);
 }
 
+// The button pressed just as the logger goes: the tick that takes the loss
+// drops the request, so nothing is attempted and no disabled "配置中..."
+// stays behind without a logger.
+TEST(TimerLoop, ConfigureInTheTickThatTakesTheLossIsDropped) {
+    DialogRig rig;
+    const int id = rig.PlugAndLoad();
+    ASSERT_EQ(rig.Button(), u"Configure");
+    const size_t received = rig.bus.Received(id).size();
+    rig.bus.Unplug(id);
+    ASSERT_TRUE(rig.AwaitLinkEvent(LINK_LOST));
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    EXPECT_EQ(rig.Button(), u"Input Device");
+    EXPECT_FALSE(rig.form().IsWindowEnabled(IDC_CONFIGURE));
+    EXPECT_TRUE(rig.messages.Texts().empty());
+    EXPECT_EQ(g_pendingEvents & EVT_CONFIGURE, 0u);
+
+    // Nor does the next logger get it.
+    rig.bus.Replug(id);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+    for (int i = 0; i < 3; ++i) rig.Tick();
+    EXPECT_EQ(rig.Button(), u"Configure");
+    EXPECT_EQ(rig.bus.Received(id).size(), received + BLOCK_READ.size());
+}
+
 TEST(TimerLoop, TwoLoggersConfigureTheFirst) {
     DialogRig rig;
     rig.Tick();
