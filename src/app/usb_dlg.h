@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -110,6 +111,9 @@ public:
 
 private:
     void ConnectDevice();
+    void LoadOpenedDevice();
+    void RetryRestartLoad();
+    void EndRestart(bool tellUser);
     void RunConfigureStep();
     void SetButton(const char16_t* text, bool enabled);
     // Steps of loading and validating (params/).
@@ -130,5 +134,10 @@ private:
     // The logger plugged last has been told that its upgrade image is
     // missing; told again only after the next plug.
     bool m_imageProblemShown = false;
+    // Loads of a logger back from its upgrade that failed, and when the next
+    // is due.
+    int m_restartLoads = 0;
+    bool m_restartRetryDue = false;
+    std::chrono::steady_clock::time_point m_restartRetryAt{};
     ReaderThread m_reader;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // State of the control loop besides the link's. Dialog thread only.
@@ -10,6 +11,11 @@ extern uint8_t g_deviceType;
 
 constexpr unsigned TICK_NORMAL_MS = 50;
 constexpr unsigned TICK_UPGRADE_MS = 100;
+
+// A logger back from its upgrade whose block cannot be read is tried this
+// often, this far apart, before the user is asked to plug it in again.
+constexpr int RESTART_LOAD_ATTEMPTS = 6;
+constexpr std::chrono::milliseconds RESTART_LOAD_PAUSE{500};
 
 // Firmware from this version word on is of another family.
 constexpr uint16_t FW_VERSION_LIMIT = 0x6000;

@@ -47,6 +47,10 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
                 g_pendingEvents &= ~EVT_CONFIGURE;
             }
         }
+        if (m_restartRetryDue && DeviceOpen() && std::chrono::steady_clock::now() >= m_restartRetryAt) {
+            m_restartRetryDue = false;
+            LoadOpenedDevice();
+        }
         ProcessPendingEvents();
         if (g_configPending && g_deviceCount.load(std::memory_order_acquire) != 0) SendConfiguration();
     }
@@ -60,25 +64,69 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
 void CUSBDlg::ConnectDevice() {
     SetLinkEvent(LINK_NONE);  // the reader may read again
     m_imageProblemShown = false;
+    m_restartLoads = 0;
+    m_restartRetryDue = false;
+    LoadOpenedDevice();
+}
+
+// Steps 2 on of the connect procedure, also run again for a logger back from
+// its upgrade whose block could not be read at once.
+void CUSBDlg::LoadOpenedDevice() {
     const bool loadAll = m_form.GetCheck(IDC_LOCK_SETTINGS) == 0;
-    if (!ReadParameterBlock()) return;
+    const bool read = ReadParameterBlock();
+    bool usable = read;
+    if (read) {
+        g_fwVersionHi = g_deviceInfo[BLOCK_FW_VERSION_HIGH.offset];
+        g_fwVersion = static_cast<uint16_t>(g_deviceInfo[BLOCK_FW_VERSION_HIGH.offset] * 256 +
+                                            g_deviceInfo[BLOCK_FW_VERSION_LOW.offset]);
+        usable = g_fwVersion < FW_VERSION_LIMIT;
+        if (usable) {
+            g_deviceType = g_deviceInfo[BLOCK_DEVICE_TYPE.offset];
+            usable = g_deviceType == DEVICE_TYPE_LOGGER;
+        }
+    }
+    const bool restarting = g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING;
+    if (usable && !LoadDeviceParameters(loadAll)) {
+        // Refused with its own message: trying again would only repeat it.
+        if (restarting) EndRestart(false);
+        return;
+    }
+    if (!usable) {
+        if (restarting) RetryRestartLoad();
+        return;
+    }
 
-    g_fwVersionHi = g_deviceInfo[BLOCK_FW_VERSION_HIGH.offset];
-    g_fwVersion = static_cast<uint16_t>(g_deviceInfo[BLOCK_FW_VERSION_HIGH.offset] * 256 +
-                                        g_deviceInfo[BLOCK_FW_VERSION_LOW.offset]);
-    if (g_fwVersion >= FW_VERSION_LIMIT) return;
-    g_deviceType = g_deviceInfo[BLOCK_DEVICE_TYPE.offset];
-    if (g_deviceType != DEVICE_TYPE_LOGGER) return;
-    if (!LoadDeviceParameters(loadAll)) return;
-
-    if (g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING) {
+    if (restarting) {
         // Back after an upgrade: the configuration goes out in this tick.
+        m_restartRetryDue = false;
         g_pendingEvents |= EVT_CONFIGURE;
         g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
         return;
     }
     SetButton(u"Configure", true);
     if (m_form.GetCheck(IDC_AUTO_SETUP) == 1) g_pendingEvents |= EVT_CONFIGURE;
+}
+
+// A logger just back from its upgrade may not answer at once: its block is
+// read again a few times, as after a fresh plug, before the user is asked to
+// plug it in again.
+void CUSBDlg::RetryRestartLoad() {
+    if (++m_restartLoads < RESTART_LOAD_ATTEMPTS) {
+        m_restartRetryDue = true;
+        m_restartRetryAt = std::chrono::steady_clock::now() + RESTART_LOAD_PAUSE;
+        return;
+    }
+    EndRestart(true);
+}
+
+void CUSBDlg::EndRestart(bool tellUser) {
+    m_restartRetryDue = false;
+    g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
+    SetButton(u"Input Device", false);
+    if (tellUser) {
+        AfxMessageBox(u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
+                      u"Please unplug the logger and plug it in again.");
+    }
 }
 
 void CUSBDlg::ResetDeviceDisplay() {

@@ -138,6 +138,50 @@ TEST(WholeUpgrade, TheFirstBlockGoesOnceWhenAnEarlierReadRunsOut) {
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 
+// A logger back from its upgrade whose block cannot be read at once is read
+// again a few times; if it never answers, the restart ends with a message
+// and the button shows "Input Device" again.
+TEST(WholeUpgrade, ALoggerBackWithoutItsBlockIsTriedAgainThenTheUserIsAsked) {
+    const std::u16string RECONNECT =
+        u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
+        u"Please unplug the logger and plug it in again.";
+    struct Case {
+        const char* what;
+        int emptyAnswers;  // reads after the restart that get no block
+        bool configured;
+    };
+    const Case cases[] = {{"answers at the third try", 2, true}, {"never answers", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRig rig;
+        SimLogger logger = LoggerWith(0x5010, 1);
+        logger.restartDelay = std::chrono::seconds(1);
+        const int id = PlugForUpgrade(rig, logger);
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == RESTARTING_TEXT; }));
+        rig.bus.Modify(id, [&](SimLogger& l) { l.faults.emptyBlockAnswers = c.emptyAnswers; });
+        const size_t beforeRestart = rig.bus.Received(id).size();
+
+        ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_IDLE; }));
+        for (int i = 0; i < 3; ++i) rig.Tick();
+        std::vector<Report> received = rig.bus.Received(id);
+        received.erase(received.begin(), received.begin() + static_cast<long>(beforeRestart));
+        if (c.configured) {
+            EXPECT_TRUE(rig.messages.Texts().empty());
+            EXPECT_EQ(rig.Button(), u"配置中...");
+            ASSERT_FALSE(received.empty());
+            EXPECT_EQ(received.back()[REPORT_CODE], CMD_CONFIG_CLOSE);
+        } else {
+            EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{RECONNECT});
+            EXPECT_EQ(rig.Button(), u"Input Device");
+            EXPECT_FALSE(rig.form().IsWindowEnabled(IDC_CONFIGURE));
+            EXPECT_EQ(received.size(), 6u);  // one empty block read a try
+            for (const Report& r : received) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
+        }
+    }
+}
+
 struct EndingCase {
     const char* what;
     std::function<void(SimFaults&)> fault;
