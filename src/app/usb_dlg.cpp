@@ -78,7 +78,8 @@ bool CUSBDlg::OnInitDialog() {
     ResetLinkState();
     ResetLoopState();
     ResetUpgradeState();
-    m_reader.Start();
+    // Without a reader the dialog still runs; it just never finds a logger.
+    (void)m_reader.Start();
 
     m_form.SetCurSel(IDC_TIME_ZONE, 8);
     m_form.SetCurSel(IDC_DATE_FORMAT, 0);

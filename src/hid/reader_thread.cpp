@@ -1,6 +1,7 @@
 #include "hid/reader_thread.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "hid/link_state.h"
 #include "hid/upgrade_branch.h"
@@ -19,9 +20,22 @@ bool Sending() { return g_upgradeState.load(std::memory_order_acquire) == UPGRAD
 
 }  // namespace
 
-void ReaderThread::Start() {
+namespace {
+std::atomic<ThreadStarter> g_threadStarter{nullptr};
+}  // namespace
+
+void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; }
+
+bool ReaderThread::Start() {
+    if (thread_.joinable()) return true;
     stop_ = false;
-    thread_ = std::thread([this] { Run(); });
+    try {
+        const ThreadStarter starter = g_threadStarter.load();
+        thread_ = starter ? starter([this] { Run(); }) : std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void ReaderThread::Stop() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class UpgradeBranch;
@@ -12,6 +13,11 @@ class UpgradeBranch;
 //
 // The thread runs until Stop() (or destruction), so that a test or the
 // program can end cleanly; nothing else ever stops it.
+// Starts the reader's thread. The program uses std::thread; a test may stand
+// in a starter that fails as the system can (std::system_error).
+using ThreadStarter = std::thread (*)(std::function<void()> body);
+void SetReaderThreadStarter(ThreadStarter starter);  // nullptr: std::thread
+
 class ReaderThread {
 public:
     explicit ReaderThread(UpgradeBranch* upgrade = nullptr) : upgrade_(upgrade) {}
@@ -19,7 +25,10 @@ public:
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
 
-    void Start();
+    // Starts the thread unless it runs already. If the system cannot create
+    // it, the dialog carries on without a reader (no logger is ever found);
+    // false then.
+    bool Start();
     void Stop();
 
 private:

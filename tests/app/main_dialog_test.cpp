@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include <set>
 
 #include "app/form_table.h"
@@ -115,6 +117,23 @@ TEST(MainDialog, HandlersRaiseTheirEvents) {
     g_pendingEvents = 0;
     rig.Click(IDC_CONFIGURE);
     EXPECT_EQ(g_pendingEvents, EVT_CONFIGURE);
+}
+
+// The system refuses a thread: the dialog carries on without its reader,
+// and a logger plugged in is never found.
+TEST(MainDialog, RunsWithoutAReaderWhenNoThreadCanBeCreated) {
+    SetReaderThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    DialogRig rig;
+    SetReaderThreadStarter(nullptr);
+    rig.Tick();
+    rig.bus.Plug();
+    for (int i = 0; i < 10; ++i) rig.Tick();
+    EXPECT_EQ(rig.Button(), u"Input Device");
+    EXPECT_EQ(g_linkEvent.load(), LINK_NONE);
+    EXPECT_TRUE(rig.messages.Texts().empty());
+    EXPECT_TRUE(rig.timer.armed);
 }
 
 TEST(MainDialog, TimedStartEnablesThePicker) {
