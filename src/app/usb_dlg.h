@@ -93,6 +93,7 @@ public:
     void FollowReportLanguage();     // EVT_REPORT_LANGUAGE
     void ApplyAlarmEnabling();       // EVT_ENABLE_ALARM
     void ApplyLockSettings();        // EVT_LOCK_SETTINGS
+    void KeepCelsiusOnly();
     void ApplyTimeZone();            // EVT_TIME_ZONE
     void ApplyDateFormat();          // EVT_DATE_FORMAT
     void ParseTimeZoneItem();

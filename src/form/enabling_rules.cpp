@@ -7,6 +7,7 @@
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
 #include "loop/loop_state.h"
+#include "params/device_values.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void CUSBDlg::ApplyAlarmEnabling() {
     if (g_deviceCount.load(std::memory_order_acquire) == 0) return;
     const bool enabled = m_form.GetCheck(IDC_ENABLE_ALARM) == 1 && m_form.GetCheck(IDC_LOCK_SETTINGS) == 0;
     for (int id : ALERT_GROUP) m_form.EnableWindow(id, enabled);
+    KeepCelsiusOnly();
     for (int id : {IDC_TEMP_HIGH, IDC_TEMP_LOW, IDC_HUM_HIGH, IDC_HUM_LOW, IDC_CH3_HIGH, IDC_CH3_LOW}) {
         InvalidateControl(id);
     }
@@ -41,6 +43,13 @@ void CUSBDlg::ApplyLockSettings() {
     for (int id : LOCKED_BY_SETTINGS) m_form.EnableWindow(id, open);
     const bool alarm = m_form.GetCheck(IDC_ENABLE_ALARM) == 1;
     for (int id : ALERT_GROUP) m_form.EnableWindow(id, alarm && open);
+    KeepCelsiusOnly();
+}
+
+// A logger that keeps Celsius only never gets its unit list back from the
+// alarm or the lock: "℉" could be picked and written to it.
+void CUSBDlg::KeepCelsiusOnly() {
+    if (!g_tempUnitSelectable) m_form.EnableWindow(IDC_TEMP_UNIT, false);
 }
 
 void CUSBDlg::FollowReportLanguage() {

@@ -7,6 +7,7 @@ uint32_t g_ch3RangeMax = 0;
 uint8_t g_deviceVariant = 0;
 uint8_t g_ch3Type = 0;
 uint32_t g_ductArea = 0;
+bool g_tempUnitSelectable = true;
 uint8_t g_shownCh3Type = CH3_TYPE_NONE_SHOWN;
 
 void ResetDeviceValues() {
@@ -17,5 +18,6 @@ void ResetDeviceValues() {
     g_deviceVariant = 0;
     g_ch3Type = 0;
     g_ductArea = 0;
+    g_tempUnitSelectable = true;
     g_shownCh3Type = CH3_TYPE_NONE_SHOWN;
 }

@@ -13,6 +13,9 @@ extern uint32_t g_ch3RangeMax;  // raw unit of the third channel's type
 extern uint8_t g_deviceVariant;
 extern uint8_t g_ch3Type;
 extern uint32_t g_ductArea;  // hundredths of a square metre
+// False for a logger that keeps Celsius only: its temperature unit list
+// stays disabled, whatever the alarm and lock rules would enable.
+extern bool g_tempUnitSelectable;
 
 // The third-channel type the form's labels and unit list were built for;
 // none at start, so the first logger always builds them.

@@ -77,6 +77,7 @@ bool CUSBDlg::LoadDeviceParameters(bool loadAll) {
     g_deviceType = block.deviceType;
     g_ch3Type = block.ch3Type;
     g_ductArea = block.ductArea;
+    g_tempUnitSelectable = block.TempUnitSelectable();
 
     if (block.ch3Type != g_shownCh3Type) {
         g_shownCh3Type = block.ch3Type;

@@ -112,6 +112,29 @@ TEST(FormEvents, LockSettingsFreezesTheFormAndTheAlarmKeepsTheAlertGroup) {
     EXPECT_EQ(EnabledOf(rig, ALERT_GROUP), ALERT_GROUP);
 }
 
+// A logger that keeps Celsius only: its unit list stays disabled through
+// the alarm and lock rules, in the load's own tick and after.
+TEST(FormEvents, ACelsiusOnlyLoggerKeepsItsUnitListDisabled) {
+    for (const uint32_t selectable : {0u, SET_TEMP_UNIT_SELECTABLE}) {
+        SCOPED_TRACE(selectable ? "unit selectable" : "Celsius only");
+        DialogRig rig;
+        std::vector<uint8_t> block = SimLogger::DefaultBlock();
+        WriteBlockNumber(block, BLOCK_SETTINGS_WORD, selectable | SET_ALARM_ENABLED | SET_FAHRENHEIT);
+        rig.PlugAndLoad(SimLogger(block));
+        ASSERT_EQ(rig.Button(), u"Configure");
+        EXPECT_EQ(rig.form().IsWindowEnabled(IDC_TEMP_UNIT), selectable != 0);
+        rig.Click(IDC_LOCK_SETTINGS);
+        rig.Tick();
+        rig.Click(IDC_LOCK_SETTINGS);
+        rig.Tick();
+        rig.Click(IDC_ENABLE_ALARM);
+        rig.Click(IDC_ENABLE_ALARM);
+        rig.Tick();
+        EXPECT_EQ(rig.form().IsWindowEnabled(IDC_TEMP_UNIT), selectable != 0);
+        EXPECT_EQ(rig.form().GetCurSel(IDC_TEMP_UNIT), selectable ? 1 : 0);
+    }
+}
+
 TEST(FormEvents, MaximumRecordingTime) {
     DialogRig rig;
     struct Case {
