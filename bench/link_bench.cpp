@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     g_logger = bus.Plug();
     ReaderThread reader;
     reader.Start();
-    if (!WaitForLinkChange([] { return g_linkEvent.load() == LINK_OPENED; }, 5s)) return 1;
+    if (!WaitFor([] { return g_linkEvent.load() == LINK_OPENED; }, 5s)) return 1;
     SetLinkEvent(LINK_NONE);
 
     benchmark::RunSpecifiedBenchmarks();

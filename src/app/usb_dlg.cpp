@@ -126,7 +126,7 @@ bool CUSBDlg::OnInitDialog() {
     ClearRecordQueue();
     ResetClock();
     g_pendingEvents = 0;
-    g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
+    SetUpgradeState(UPGRADE_IDLE);
 
     m_timer.SetTimer(TIMER_ID, TICK_NORMAL_MS);
     return true;

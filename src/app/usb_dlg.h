@@ -10,6 +10,7 @@
 #include "hid/reader_thread.h"
 #include "platform/form.h"
 #include "platform/timer_host.h"
+#include "platform/waits.h"
 #include "upgrade/dialog_upgrade_branch.h"
 
 struct DeviceParameterBlock;
@@ -139,6 +140,6 @@ private:
     // is due.
     int m_restartLoads = 0;
     bool m_restartRetryDue = false;
-    std::chrono::steady_clock::time_point m_restartRetryAt{};
+    MonotonicTime m_restartRetryAt{};
     ReaderThread m_reader;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "hid/link_state.h"
 #include "platform/message_box.h"
@@ -39,7 +38,7 @@ bool AwaitReaderArmed() {
         const int32_t state = g_replyState.load(std::memory_order_acquire);
         if (state == REPLY_ARMED) return true;
         if (state >= 0) ReleaseReply();
-        WaitForLinkChange(
+        WaitFor(
             [] {
                 return !DeviceOpen() || g_replyState.load(std::memory_order_acquire) != REPLY_NONE;
             },
@@ -62,8 +61,9 @@ WriteStep WriteOutReport() {
         case WriteOutcome::FailedAtOnce:
             if (!DeviceOpen()) return WriteStep::DeviceGone;
             // A device that refuses writes while the reader still holds it
-            // open would otherwise be written to in a tight loop.
-            std::this_thread::sleep_for(1ms);
+            // open would otherwise be written to in a tight loop; its loss
+            // ends the pause at once.
+            WaitFor([] { return !DeviceOpen(); }, 1ms);
             continue;
         case WriteOutcome::NotCompleted:
             if (!DeviceOpen()) return WriteStep::DeviceGone;
@@ -83,7 +83,7 @@ enum class Answer { Arrived, DeviceGone, None };
 
 // The answer time-out: REPLY_POLLS polls of 1 ms, waited for as one span.
 Answer AwaitAnswer() {
-    const bool arrived = WaitForLinkChange(
+    const bool arrived = WaitFor(
         [] { return !DeviceOpen() || g_replyState.load(std::memory_order_acquire) >= 0; },
         std::chrono::milliseconds(REPLY_POLLS));
     if (!DeviceOpen()) return Answer::DeviceGone;
@@ -107,7 +107,7 @@ int SendReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* payload
 
     if (IsClosingCode(code)) {
         // Nothing comes back; give the device its one poll's pause.
-        std::this_thread::sleep_for(1ms);
+        WaitFor([] { return false; }, 1ms);
         return SEND_OK;
     }
     switch (AwaitAnswer()) {

@@ -17,32 +17,19 @@ std::atomic<uint8_t> g_upgradeState{UPGRADE_IDLE};
 
 std::array<uint8_t, PARAMETER_BUFFER_SIZE> g_deviceInfo{};
 
-namespace link_detail {
-std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::condition_variable& Changed() {
-    static std::condition_variable changed;
-    return changed;
-}
-}  // namespace link_detail
-
-void NotifyLinkChange() {
-    // Taking the mutex orders this wake-up after any waiter's test of its
-    // condition, so a change made just before it cannot be missed.
-    { std::lock_guard lock(link_detail::Mutex()); }
-    link_detail::Changed().notify_all();
-}
-
 void SetReplyState(int32_t value) {
     g_replyState.store(value, std::memory_order_release);
-    NotifyLinkChange();
+    NotifyWaiters();
 }
 
 void SetLinkEvent(int32_t value) {
     g_linkEvent.store(value, std::memory_order_release);
-    NotifyLinkChange();
+    NotifyWaiters();
+}
+
+void SetUpgradeState(uint8_t value) {
+    g_upgradeState.store(value, std::memory_order_release);
+    NotifyWaiters();
 }
 
 void ResetLinkState() {

@@ -2,14 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "hid/hid_protocol.h"
 #include "platform/message_box.h"
+#include "platform/waits.h"
 
 // State shared by the reader thread and the dialog's thread. Every variable
 // that both threads touch is atomic (acquire/release); the buffers are handed
@@ -43,19 +41,8 @@ void ResetLinkState();
 
 inline bool DeviceOpen() { return g_hWrite.load(std::memory_order_acquire) != INVALID_HID_HANDLE; }
 
-// Wakes every thread waiting in WaitForLinkChange. Called after each change of
-// g_replyState, g_linkEvent or the handles, so that waits need not poll.
-void NotifyLinkChange();
-
-// Waits until `ready()` holds or `timeout` has passed; true when it holds.
-// A change that is not notified is still seen within `recheck`, and message
-// boxes raised on other threads are shown meanwhile (no deadlock while the
-// dialog's thread waits on a reader that waits on a box).
-template <class Ready>
-bool WaitForLinkChange(Ready ready, std::chrono::steady_clock::duration timeout,
-                       std::chrono::milliseconds recheck = std::chrono::milliseconds(20));
-
-// Sets g_replyState and wakes the other side.
+// Setters of the shared state that waits look at: each wakes every wait
+// (NotifyWaiters), so that no wait has to poll.
 void SetReplyState(int32_t value);
 // The consumer is done with g_inReport: the reader may post its next read.
 // Does nothing unless a reply is held: a negative value belongs to the reader.
@@ -63,25 +50,4 @@ inline void ReleaseReply() {
     if (g_replyState.load(std::memory_order_acquire) >= 0) SetReplyState(REPLY_NONE);
 }
 void SetLinkEvent(int32_t value);
-
-namespace link_detail {
-std::mutex& Mutex();
-std::condition_variable& Changed();
-}  // namespace link_detail
-
-template <class Ready>
-bool WaitForLinkChange(Ready ready, std::chrono::steady_clock::duration timeout,
-                       std::chrono::milliseconds recheck) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock lock(link_detail::Mutex());
-    while (!ready()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return false;
-        const auto until = std::min<std::chrono::steady_clock::time_point>(deadline, now + recheck);
-        link_detail::Changed().wait_until(lock, until);
-        lock.unlock();
-        ServicePendingMessageBoxes();
-        lock.lock();
-    }
-    return true;
-}
+void SetUpgradeState(uint8_t value);

@@ -28,7 +28,7 @@ void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; 
 
 bool ReaderThread::Start() {
     if (thread_.joinable()) return true;
-    stop_ = false;
+    stop_ = std::stop_source();
     try {
         const ThreadStarter starter = g_threadStarter.load();
         thread_ = starter ? starter([this] { Run(); }) : std::thread([this] { Run(); });
@@ -40,19 +40,17 @@ bool ReaderThread::Start() {
 
 void ReaderThread::Stop() {
     if (!thread_.joinable()) return;
-    stop_ = true;
-    NotifyLinkChange();
+    stop_.request_stop();  // wakes every wait of the reader
     Hid().InterruptReads();
     thread_.join();
 }
 
 void ReaderThread::Run() {
-    while (!stop_) {
+    const std::stop_token stop = stop_.get_token();
+    while (!stop.stop_requested()) {
         // The control loop has not yet taken the last opening or loss.
         if (g_linkEvent.load(std::memory_order_acquire) != LINK_NONE) {
-            WaitForLinkChange(
-                [this] { return stop_ || g_linkEvent.load(std::memory_order_acquire) == LINK_NONE; },
-                1s);
+            WaitFor([] { return g_linkEvent.load(std::memory_order_acquire) == LINK_NONE; }, 1s, stop);
             continue;
         }
         if (g_hRead.load(std::memory_order_acquire) == INVALID_HID_HANDLE) {
@@ -61,9 +59,10 @@ void ReaderThread::Run() {
         }
         // A reply waits for its consumer: no new read until it is released.
         if (g_replyState.load(std::memory_order_acquire) >= 0) {
-            const bool released = WaitForLinkChange(
-                [this] { return stop_ || Sending() || g_replyState.load(std::memory_order_acquire) < 0; },
-                HOLDING_PRESENCE_PERIOD);
+            const bool released = WaitFor(
+                [] { return Sending() || g_replyState.load(std::memory_order_acquire) < 0; },
+                HOLDING_PRESENCE_PERIOD, stop);
+            if (stop.stop_requested()) return;
             if (Sending()) {
                 // A stray report that came just before an upgrade started:
                 // no one else takes answers while an image is sent.
@@ -87,10 +86,10 @@ void ReaderThread::ReceiveReport() {
     // The read's time limit; an upgrade report written on this read moves it
     // to a full wait from that write, so that an answer is never judged
     // missing before it had its time.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READ_WAIT_MS);
+    auto deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
     const auto writeUpgradeReport = [&] {
         upgrade_->SendUpgradeStep(false);
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READ_WAIT_MS);
+        deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
     };
     if (advanceUpgrade_) {
         advanceUpgrade_ = false;
@@ -98,9 +97,9 @@ void ReaderThread::ReceiveReport() {
     }
 
     for (;;) {
-        if (stop_) return;
+        if (stop_.stop_requested()) return;
         if (upgrade_ && upgrade_->FirstReportDue()) writeUpgradeReport();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
         if (left.count() <= 0) {
             CheckPresence();
             return;
@@ -108,7 +107,7 @@ void ReaderThread::ReceiveReport() {
         uint32_t count = 0;
         const int slice = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), READ_SLICE_MS));
         const ReadOutcome outcome = Hid().WaitRead(read, g_inReport.data(), count, slice);
-        if (stop_) return;
+        if (stop_.stop_requested()) return;
         switch (outcome) {
         case ReadOutcome::TimedOut:
             continue;  // the deadline decides
@@ -155,7 +154,8 @@ void ReaderThread::CloseDevice() {
 }
 
 void ReaderThread::OpenDevice() {
-    if (WaitForLinkChange([this] { return stop_.load(); }, SEARCH_PERIOD)) return;
+    WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
+    if (stop_.stop_requested()) return;
 
     const std::vector<std::string> paths = Hid().EnumerateLoggers();
     for (std::string& path : g_devicePaths) path.clear();

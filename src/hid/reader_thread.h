@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stop_token>
 #include <thread>
 
 class UpgradeBranch;
@@ -41,7 +42,7 @@ private:
 
     UpgradeBranch* upgrade_;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
+    std::stop_source stop_;
     // The last upgrade answer was accepted: send the next report as soon as
     // the next read is posted.
     bool advanceUpgrade_ = false;

@@ -31,7 +31,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
         if (Upgrading()) {
             g_imageSize = 0;
             g_imageSent = 0;
-            g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
+            SetUpgradeState(UPGRADE_IDLE);
             AfxMessageBox(u"Upgrade interrupted. Please ensure the device is properly connected!");
         }
         if (g_deviceCount.load(std::memory_order_acquire) != 0 ||
@@ -47,7 +47,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
                 g_pendingEvents &= ~EVT_CONFIGURE;
             }
         }
-        if (m_restartRetryDue && DeviceOpen() && std::chrono::steady_clock::now() >= m_restartRetryAt) {
+        if (m_restartRetryDue && DeviceOpen() && Now() >= m_restartRetryAt) {
             m_restartRetryDue = false;
             LoadOpenedDevice();
         }
@@ -100,7 +100,7 @@ void CUSBDlg::LoadOpenedDevice() {
         // Back after an upgrade: the configuration goes out in this tick.
         m_restartRetryDue = false;
         g_pendingEvents |= EVT_CONFIGURE;
-        g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
+        SetUpgradeState(UPGRADE_IDLE);
         return;
     }
     SetButton(u"Configure", true);
@@ -113,7 +113,7 @@ void CUSBDlg::LoadOpenedDevice() {
 void CUSBDlg::RetryRestartLoad() {
     if (++m_restartLoads < RESTART_LOAD_ATTEMPTS) {
         m_restartRetryDue = true;
-        m_restartRetryAt = std::chrono::steady_clock::now() + RESTART_LOAD_PAUSE;
+        m_restartRetryAt = Now() + RESTART_LOAD_PAUSE;
         return;
     }
     EndRestart(true);
@@ -121,7 +121,7 @@ void CUSBDlg::RetryRestartLoad() {
 
 void CUSBDlg::EndRestart(bool tellUser) {
     m_restartRetryDue = false;
-    g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
+    SetUpgradeState(UPGRADE_IDLE);
     SetButton(u"Input Device", false);
     if (tellUser) {
         AfxMessageBox(u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"

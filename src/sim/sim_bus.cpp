@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 constexpr auto USB_FRAME = 1ms;
 }  // namespace
 
-SimBus::SimBus() : epoch_(Clock::now()) {}
+SimBus::SimBus() : epoch_(Now()) {}
 SimBus::~SimBus() = default;
 
 int SimBus::Plug(SimLogger logger, std::string path) {
@@ -26,7 +26,7 @@ void SimBus::UnplugLocked(Slot& slot) {
     slot.backAt.reset();
     ++slot.generation;
     slot.inbox.clear();
-    changed_.notify_all();
+    Changed();
 }
 
 void SimBus::Unplug(int id) {
@@ -47,7 +47,7 @@ bool SimBus::Present(int id) {
 }
 
 void SimBus::ComeBackLocked() {
-    const auto now = Clock::now();
+    const auto now = Now();
     for (const auto& slot : slots_) {
         if (slot->backAt && *slot->backAt <= now) {
             slot->present = true;
@@ -137,7 +137,7 @@ SimBus::Slot* SimBus::Alive(HidHandle handle, bool forReading) {
 }
 
 void SimBus::Deliver(Slot& slot, const Report& answer) {
-    Clock::time_point due = Clock::now() + slot.logger.faults.answerDelay;
+    MonotonicTime due = Now() + slot.logger.faults.answerDelay;
     if (slot.logger.faults.usbFrameTiming) {
         // The answer travels in the next interrupt-IN frame at the earliest.
         const auto frames = (due - epoch_) / USB_FRAME + 1;
@@ -146,7 +146,7 @@ void SimBus::Deliver(Slot& slot, const Report& answer) {
     // Answers leave the device in order.
     if (!slot.inbox.empty()) due = std::max(due, slot.inbox.back().due);
     slot.inbox.push_back({due, answer});
-    changed_.notify_all();
+    Changed();
 }
 
 WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaults) {
@@ -166,7 +166,7 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
         UnplugLocked(*slot);
     } else if (reaction.restart) {
         UnplugLocked(*slot);
-        slot->backAt = Clock::now() + slot->logger.restartDelay;
+        slot->backAt = Now() + slot->logger.restartDelay;
     } else if (reaction.answer) {
         Deliver(*slot, *reaction.answer);
     }
@@ -188,7 +188,7 @@ void SimBus::PostRead(HidHandle handle) {
 
 ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) {
     count = 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(mutex_);
     const unsigned interrupts = interrupts_;
     for (;;) {
@@ -196,7 +196,7 @@ ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, i
         if (!slot) return ReadOutcome::Completed;  // gone: a read with no bytes
         if (interrupts_ != interrupts) return ReadOutcome::TimedOut;
         if (TakeFault(slot->logger.faults.failedReadWaits)) return ReadOutcome::WaitFailed;
-        const auto now = Clock::now();
+        const auto now = Now();
         if (!slot->inbox.empty() && slot->inbox.front().due <= now) {
             std::memcpy(into, slot->inbox.front().report.data(), REPORT_SIZE);
             slot->inbox.pop_front();
@@ -206,7 +206,10 @@ ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, i
         if (now >= deadline) return ReadOutcome::TimedOut;
         auto until = deadline;
         if (!slot->inbox.empty()) until = std::min(until, slot->inbox.front().due);
-        changed_.wait_until(lock, until);
+        const unsigned seen = changes_.load();
+        lock.unlock();
+        WaitUntil([&] { return changes_.load() != seen; }, until);
+        lock.lock();
     }
 }
 
@@ -225,11 +228,16 @@ bool SimBus::DeviceStillPresent(const std::string& path) {
 void SimBus::Close(HidHandle handle) {
     std::lock_guard lock(mutex_);
     handles_.erase(handle);
-    changed_.notify_all();
+    Changed();
 }
 
 void SimBus::InterruptReads() {
     std::lock_guard lock(mutex_);
     ++interrupts_;
-    changed_.notify_all();
+    Changed();
+}
+
+void SimBus::Changed() {
+    ++changes_;
+    NotifyWaiters();
 }

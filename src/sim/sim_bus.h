@@ -1,7 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/hid_access.h"
+#include "platform/waits.h"
 #include "sim/sim_logger.h"
 
 // A USB bus with simulated loggers on it, seen through the HID access
@@ -22,7 +23,6 @@
 // while the reader thread talks to it.
 class SimBus : public HidAccess {
 public:
-    using Clock = std::chrono::steady_clock;
 
     SimBus();
     ~SimBus() override;
@@ -60,7 +60,7 @@ public:
 
 private:
     struct Pending {
-        Clock::time_point due;
+        MonotonicTime due;
         Report report;
     };
     struct Slot {
@@ -70,7 +70,7 @@ private:
         unsigned generation = 0;  // advanced by every unplug; older handles are dead
         std::deque<Pending> inbox;
         int postedReads = 0;
-        std::optional<Clock::time_point> backAt;  // restarting: present again from then on
+        std::optional<MonotonicTime> backAt;  // restarting: present again from then on
     };
     struct OpenHandle {
         int slot;
@@ -85,11 +85,14 @@ private:
     void UnplugLocked(Slot& slot);
     void ComeBackLocked();  // restarted loggers whose time has come are present again
 
+    // Counts every change a read may wait for; the waits themselves are the
+    // program's (platform/waits.h), so that a test's clock governs them too.
+    void Changed();
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::atomic<unsigned> changes_{0};
     std::vector<std::unique_ptr<Slot>> slots_;
     std::map<HidHandle, OpenHandle> handles_;
     HidHandle nextHandle_ = 1;
     unsigned interrupts_ = 0;
-    const Clock::time_point epoch_;
+    const MonotonicTime epoch_;
 };

@@ -19,7 +19,7 @@ uint32_t ReplySum() {
 void EndUpgrade(std::u16string_view message) {
     g_imageSize = 0;
     g_imageSent = 0;
-    g_upgradeState.store(UPGRADE_IDLE, std::memory_order_release);
+    SetUpgradeState(UPGRADE_IDLE);
     AfxMessageBox(message);
 }
 

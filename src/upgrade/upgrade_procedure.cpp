@@ -86,8 +86,7 @@ void CUSBDlg::StartUpgrade() {
     // once, as it writes every later one, and waits for the answer from the
     // moment of that write. A block written here instead would race the
     // reader's own resend of the read it posted up to a second ago.
-    g_upgradeState.store(UPGRADE_SENDING, std::memory_order_release);
-    NotifyLinkChange();
+    SetUpgradeState(UPGRADE_SENDING);
     Hid().InterruptReads();
 }
 
@@ -127,7 +126,7 @@ bool CUSBDlg::BuildUpgradeReport() {
         g_imageSize = 0;
         g_imageSent = 0;
         g_imageChecksum = 0;
-        g_upgradeState.store(UPGRADE_RESTARTING, std::memory_order_release);
+        SetUpgradeState(UPGRADE_RESTARTING);
         m_form.SetWindowText(IDC_CONFIGURE, u"正在更新固件");
         InvalidateControl(IDC_CONFIGURE);
     }

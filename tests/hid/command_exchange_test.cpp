@@ -143,7 +143,7 @@ TEST_F(CommandExchange, DeviceLostWhileAwaitingTheAnswer) {
 
 TEST_F(CommandExchange, StrayReplyIsDiscardedNotTakenForTheAnswer) {
     rig.bus.InjectReport(id, MakeReport(0x42, {0xEE}));
-    ASSERT_TRUE(WaitForLinkChange([] { return g_replyState.load() >= 0; }, 5s));
+    ASSERT_TRUE(WaitFor([] { return g_replyState.load() >= 0; }, 5s));
     ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
     EXPECT_EQ(g_inReport[1], REPLY_STATUS);
     EXPECT_EQ(g_inReport[6], 0);

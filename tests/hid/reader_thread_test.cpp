@@ -16,7 +16,7 @@ std::vector<int32_t> TakeEventsFor(std::chrono::milliseconds span) {
     std::vector<int32_t> events;
     const auto end = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < end) {
-        if (WaitForLinkChange([] { return g_linkEvent.load() != LINK_NONE; }, 10ms)) {
+        if (WaitFor([] { return g_linkEvent.load() != LINK_NONE; }, 10ms)) {
             events.push_back(g_linkEvent.load());
             SetLinkEvent(LINK_NONE);
         }
@@ -28,14 +28,14 @@ TEST(ReaderThread, PlugAndUnplugRaiseOneEventEach) {
     LinkRig rig;
     const int id = rig.bus.Plug();
     rig.reader.Start();
-    ASSERT_TRUE(WaitForLinkChange([] { return g_linkEvent.load() == LINK_OPENED; }, 5s));
+    ASSERT_TRUE(WaitFor([] { return g_linkEvent.load() == LINK_OPENED; }, 5s));
     EXPECT_EQ(g_deviceCount.load(), 1);
     EXPECT_EQ(g_devicePath, rig.bus.Path(id));
     // Nothing is read until the loop has taken the opening.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(rig.bus.PostedReads(id), 0);
     SetLinkEvent(LINK_NONE);
-    ASSERT_TRUE(WaitForLinkChange([] { return g_replyState.load() == REPLY_ARMED; }, 5s));
+    ASSERT_TRUE(WaitFor([] { return g_replyState.load() == REPLY_ARMED; }, 5s));
     EXPECT_GE(rig.bus.PostedReads(id), 1);
 
     rig.bus.Unplug(id);
@@ -54,7 +54,7 @@ TEST(ReaderThread, IdleLossIsNoticedWithinAboutASecond) {
     LinkRig rig;
     const int id = rig.Connect();
     ASSERT_TRUE(rig.connected);
-    ASSERT_TRUE(WaitForLinkChange([] { return g_replyState.load() == REPLY_ARMED; }, 5s));
+    ASSERT_TRUE(WaitFor([] { return g_replyState.load() == REPLY_ARMED; }, 5s));
     // Gone and back before the reader looks: the old handles are dead, so the
     // device is lost and opened afresh rather than read through a dead handle.
     rig.bus.Unplug(id);
@@ -132,7 +132,7 @@ TEST(ReaderThread, LossIsNoticedEvenWithAnUnconsumedReply) {
     const int id = rig.Connect();
     ASSERT_TRUE(rig.connected);
     rig.bus.InjectReport(id, MakeReport(REPLY_STATUS, {0}));
-    ASSERT_TRUE(WaitForLinkChange([] { return g_replyState.load() >= 0; }, 5s));
+    ASSERT_TRUE(WaitFor([] { return g_replyState.load() >= 0; }, 5s));
     rig.bus.Unplug(id);
     EXPECT_TRUE(rig.TakeLinkEvent(LINK_LOST, 5s));
 }

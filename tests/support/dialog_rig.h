@@ -80,7 +80,7 @@ public:
 
     // Waits, without ticking, until the reader has raised `event`.
     bool AwaitLinkEvent(int32_t event) {
-        return WaitForLinkChange([&] { return g_linkEvent.load() == event; }, std::chrono::seconds(10));
+        return WaitFor([&] { return g_linkEvent.load() == event; }, std::chrono::seconds(10));
     }
 
     // Plugs a logger and ticks until the form shows it (or it was refused

@@ -24,7 +24,7 @@ public:
     // Waits for the reader to raise `event`, then takes it (LINK_NONE) as the
     // control loop does. False when it did not come within `timeout`.
     bool TakeLinkEvent(int32_t event, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        if (!WaitForLinkChange([&] { return g_linkEvent.load() == event; }, timeout)) return false;
+        if (!WaitFor([&] { return g_linkEvent.load() == event; }, timeout)) return false;
         SetLinkEvent(LINK_NONE);
         return true;
     }

@@ -1,0 +1,45 @@
+#include "platform/waits.h"
+
+#include <atomic>
+
+#include "platform/message_box.h"
+
+namespace {
+std::atomic<MonotonicClock*> g_clock{nullptr};
+}  // namespace
+
+void SetMonotonicClock(MonotonicClock* clock) {
+    g_clock.store(clock, std::memory_order_release);
+    NotifyWaiters();
+}
+
+MonotonicTime Now() {
+    MonotonicClock* clock = g_clock.load(std::memory_order_acquire);
+    return clock ? clock->Now() : std::chrono::steady_clock::now();
+}
+
+namespace wait_detail {
+std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::condition_variable_any& Changed() {
+    static std::condition_variable_any changed;
+    return changed;
+}
+unsigned long long& Generation() {
+    static unsigned long long generation = 0;
+    return generation;
+}
+void ServiceBoxes() { ServicePendingMessageBoxes(); }
+}  // namespace wait_detail
+
+void NotifyWaiters() {
+    // Taking the mutex orders this wake-up after any waiter's test of its
+    // condition, so a change made just before it cannot be missed.
+    {
+        std::lock_guard lock(wait_detail::Mutex());
+        ++wait_detail::Generation();
+    }
+    wait_detail::Changed().notify_all();
+}
