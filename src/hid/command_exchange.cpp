@@ -33,8 +33,9 @@ void BuildOutReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* pa
 }
 
 bool AwaitReaderArmed() {
+    const std::stop_token stop = LinkStopToken();
     for (;;) {
-        if (!DeviceOpen()) return false;
+        if (!DeviceOpen() || stop.stop_requested()) return false;
         const int32_t state = g_replyState.load(std::memory_order_acquire);
         if (state == REPLY_ARMED) return true;
         if (state >= 0) ReleaseReply();
@@ -42,7 +43,7 @@ bool AwaitReaderArmed() {
             [] {
                 return !DeviceOpen() || g_replyState.load(std::memory_order_acquire) != REPLY_NONE;
             },
-            1ms);
+            1ms, stop);
     }
 }
 
@@ -63,7 +64,7 @@ WriteStep WriteOutReport() {
             // A device that refuses writes while the reader still holds it
             // open would otherwise be written to in a tight loop; its loss
             // ends the pause at once.
-            WaitFor([] { return !DeviceOpen(); }, 1ms);
+            WaitFor([] { return !DeviceOpen(); }, 1ms, LinkStopToken());
             continue;
         case WriteOutcome::NotCompleted:
             if (!DeviceOpen()) return WriteStep::DeviceGone;
@@ -83,10 +84,11 @@ enum class Answer { Arrived, DeviceGone, None };
 
 // The answer time-out: REPLY_POLLS polls of 1 ms, waited for as one span.
 Answer AwaitAnswer() {
+    const std::stop_token stop = LinkStopToken();
     const bool arrived = WaitFor(
         [] { return !DeviceOpen() || g_replyState.load(std::memory_order_acquire) >= 0; },
-        std::chrono::milliseconds(REPLY_POLLS));
-    if (!DeviceOpen()) return Answer::DeviceGone;
+        std::chrono::milliseconds(REPLY_POLLS), stop);
+    if (!DeviceOpen() || stop.stop_requested()) return Answer::DeviceGone;
     return arrived ? Answer::Arrived : Answer::None;
 }
 

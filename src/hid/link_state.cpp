@@ -17,6 +17,16 @@ std::atomic<uint8_t> g_upgradeState{UPGRADE_IDLE};
 
 std::array<uint8_t, PARAMETER_BUFFER_SIZE> g_deviceInfo{};
 
+namespace {
+std::stop_source& LinkStop() {
+    static std::stop_source source;
+    return source;
+}
+}  // namespace
+
+void RequestLinkStop() { LinkStop().request_stop(); }
+std::stop_token LinkStopToken() { return LinkStop().get_token(); }
+
 void SetReplyState(int32_t value) {
     g_replyState.store(value, std::memory_order_release);
     NotifyWaiters();
@@ -45,4 +55,5 @@ void ResetLinkState() {
     g_upgradeState = UPGRADE_IDLE;
     g_deviceInfo.fill(0);
     ClearRecordQueue();
+    LinkStop() = std::stop_source();
 }

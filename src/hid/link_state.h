@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "hid/hid_protocol.h"
@@ -51,3 +52,9 @@ inline void ReleaseReply() {
 }
 void SetLinkEvent(int32_t value);
 void SetUpgradeState(uint8_t value);
+
+// Ends the sender's waits on the link at once, from any thread (the program
+// is ending, or its user asked it to stop): an exchange in progress returns
+// as if the logger had gone. Cleared by ResetLinkState.
+void RequestLinkStop();
+std::stop_token LinkStopToken();

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "platform/waits.h"
+
 QtMessageBoxHost::QtMessageBoxHost() { SetMessageBoxHost(this); }
 
 QtMessageBoxHost::~QtMessageBoxHost() {
@@ -42,11 +44,11 @@ void QtMessageBoxHost::Show(std::u16string_view text) {
         if (stopped_) return;
         queue_.push_back(request);
     }
-    // Wakes the GUI thread's event loop; a wait of the link on the GUI thread
-    // finds the request by itself.
+    // Wakes the GUI thread's event loop, and any wait of the link the GUI
+    // thread is in, which then shows the box at once.
     QMetaObject::invokeMethod(this, &QtMessageBoxHost::ServicePending, Qt::QueuedConnection);
-    std::unique_lock lock(mutex_);
-    closed_.wait(lock, [&] { return request->closed || stopped_; });
+    NotifyWaiters();
+    WaitUntil([&] { return request->closed.load() || stopped_.load(); }, MonotonicTime::max());
 }
 
 void QtMessageBoxHost::ServicePending() {
@@ -60,11 +62,8 @@ void QtMessageBoxHost::ServicePending() {
             queue_.pop_front();
         }
         ShowNow(request->text);
-        {
-            std::lock_guard lock(mutex_);
-            request->closed = true;
-        }
-        closed_.notify_all();
+        request->closed = true;
+        NotifyWaiters();
     }
 }
 
@@ -74,5 +73,5 @@ void QtMessageBoxHost::StopShowingOthers() {
         stopped_ = true;
         queue_.clear();
     }
-    closed_.notify_all();
+    NotifyWaiters();
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -39,13 +39,12 @@ public:
 private:
     struct Request {
         QString text;
-        bool closed = false;
+        std::atomic<bool> closed{false};
     };
     void ShowNow(const QString& text);
     bool OnGuiThread() const;
 
     std::mutex mutex_;
-    std::condition_variable closed_;
     std::deque<std::shared_ptr<Request>> queue_;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_{false};
 };

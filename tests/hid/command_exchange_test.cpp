@@ -168,6 +168,20 @@ TEST_F(CommandExchange, IllegalPLIsReportedAndNoPayloadCopied) {
     EXPECT_TRUE(std::all_of(sent.begin() + 6, sent.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// A write that never completes is written again for as long as the logger
+// stays: only a stop request ends that wait, and the exchange then ends as
+// if the logger had gone.
+TEST_F(CommandExchange, AStopRequestEndsAWaitWithoutLimit) {
+    rig.bus.Modify(id, [](SimLogger& l) { l.faults.stalledWrites = -1; });
+    std::thread stopper([] {
+        std::this_thread::sleep_for(50ms);
+        RequestLinkStop();
+    });
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_DEVICE);
+    stopper.join();
+    EXPECT_TRUE(DeviceOpen());
+}
+
 TEST(CommandExchangeWithoutDevice, OnlyClosingCodesSucceed) {
     LinkRig rig;  // nothing plugged, reader not started
     EXPECT_EQ(SendReport(CMD_CONFIG_CLOSE, 6, 0, nullptr), SEND_OK);
