@@ -7,27 +7,32 @@
 CUSBApp theApp;
 
 bool CUSBApp::InitInstance(DialogFrontEnd& frontEnd) {
-    bool exists = false;
-    m_hConfigMutex = CreateNamedMutex(CONFIG_MUTEX_NAME, exists);
-    if (exists) {
+    if (!TakeStartUpGuard()) return false;
+    RunDialog(frontEnd);
+    // Only now: until the dialog has stopped its reader it may still be
+    // talking to the logger, and a second copy must not find it free.
+    m_configMutex.Release();
+    return false;
+}
+
+bool CUSBApp::TakeStartUpGuard() {
+    NamedMutex config = NamedMutex::Create(CONFIG_MUTEX_NAME);
+    if (config.AlreadyExists()) {
         AfxMessageBox(u"The configuration tool is already running!Please do not run it again");
         return false;
     }
-    m_hCalibMutex = CreateNamedMutex(CALIB_MUTEX_NAME, exists);
-    if (exists) {
+    m_configMutex = std::move(config);
+    // Probed only: it goes out of scope at once, so that a calibration tool
+    // started later finds the name free.
+    if (NamedMutex::Create(CALIB_MUTEX_NAME).AlreadyExists()) {
         AfxMessageBox(
             u"The calibration tool is already running!To run the configuration tool, close the calibration tool!");
         return false;
     }
-    // Probed only: a calibration tool started later must find the name free.
-    CloseNamedMutex(m_hCalibMutex);
-    m_hCalibMutex = NO_NAMED_MUTEX;
+    return true;
+}
 
-    {
-        CUSBDlg dlg(frontEnd.Timer());
-        frontEnd.DoModal(dlg);
-        CloseNamedMutex(m_hConfigMutex);
-        m_hConfigMutex = NO_NAMED_MUTEX;
-    }
-    return false;
+void CUSBApp::RunDialog(DialogFrontEnd& frontEnd) {
+    CUSBDlg dlg(frontEnd.Timer());
+    frontEnd.DoModal(dlg);
 }

@@ -5,15 +5,32 @@
 class DialogFrontEnd;
 
 // The application object: the start-up checks and the modal main dialog.
+//
+// The checks and the run are separate steps, so that a process can hold the
+// guard for others: a front end that drives several loggers takes the guard
+// once and runs a dialog per logger in worker processes, which run the
+// dialog without taking it.
 class CUSBApp {
 public:
-    // Refuses to run beside another configuration tool or the calibration
-    // tool (with a message), otherwise runs the main dialog on `frontEnd`
-    // until it closes. Always false: the process then ends.
+    // Both steps: refuses to run beside another configuration tool or the
+    // calibration tool (with a message), otherwise runs the main dialog on
+    // `frontEnd` until it closes and then lets go of "_Configuration_".
+    // Always false: the process then ends.
     bool InitInstance(DialogFrontEnd& frontEnd);
 
-    NamedMutexHandle m_hConfigMutex = NO_NAMED_MUTEX;
-    NamedMutexHandle m_hCalibMutex = NO_NAMED_MUTEX;
+    // The guard step. Takes "_Configuration_" into m_configMutex and probes
+    // "_Calibrate_"; false, with the message shown, when either tool runs.
+    // After a refusal because of the calibration tool "_Configuration_" stays
+    // held until m_configMutex lets go of it (at the latest with the process).
+    bool TakeStartUpGuard();
+
+    // The run step: the main dialog, from OnInitDialog until it has closed
+    // and stopped its reader.
+    static void RunDialog(DialogFrontEnd& frontEnd);
+
+    // "_Configuration_" while this tool runs. Destroyed with the application
+    // object, so after any dialog it ran.
+    NamedMutex m_configMutex;
 };
 
 // Held from the start-up check until the main dialog closes.

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 
 const HidapiCalls& RealHidapiCalls() {
-    static const HidapiCalls calls{hid_open_path, hid_write, hid_read_timeout, hid_close};
+    static const HidapiCalls calls{hid_init, hid_exit, hid_open_path, hid_write, hid_read_timeout, hid_close};
     return calls;
 }
+
+std::string HidOpenError::Text() const { return std::generic_category().message(errorNumber); }
 
 struct HidapiAccess::Device {
     hid_device* device = nullptr;
@@ -33,17 +37,18 @@ std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
     return devices;
 }
 
-HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls) { hid_init(); }
+HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls), initialised_(calls_.init() == 0) {}
 
 HidapiAccess::~HidapiAccess() {
     {
         std::lock_guard lock(mutex_);
         open_.clear();
     }
-    hid_exit();
+    if (initialised_) calls_.exit();
 }
 
 std::vector<std::string> HidapiAccess::EnumerateLoggers() {
+    if (!initialised_) return {};
     hid_device_info* list = hid_enumerate(DEVICE_VID, DEVICE_PID);
     std::vector<std::string> paths = SelectLoggerPaths(DeviceInfosFromHidapi(list));
     hid_free_enumeration(list);
@@ -51,13 +56,23 @@ std::vector<std::string> HidapiAccess::EnumerateLoggers() {
 }
 
 HidHandle HidapiAccess::Open(const std::string& path) {
+    if (!initialised_) return INVALID_HID_HANDLE;
+    // errno, not hid_error(NULL): hidapi's global error text is not safe
+    // beside another thread, and errno is the open's own.
+    errno = 0;
     hid_device* device = calls_.openPath(path.c_str());
-    if (!device) return INVALID_HID_HANDLE;
+    const int error = errno;
+    if (!device) {
+        std::lock_guard lock(mutex_);
+        openErrors_[path] = HidOpenError{error};
+        return INVALID_HID_HANDLE;
+    }
     auto entry = std::make_shared<Device>();
     entry->device = device;
     entry->close = calls_.close;
     entry->path = path;
     std::lock_guard lock(mutex_);
+    openErrors_.erase(path);
     const HidHandle handle = nextHandle_++;
     open_.emplace(handle, std::move(entry));
     return handle;
@@ -65,6 +80,13 @@ HidHandle HidapiAccess::Open(const std::string& path) {
 
 HidHandle HidapiAccess::OpenForReading(const std::string& path) { return Open(path); }
 HidHandle HidapiAccess::OpenForWriting(const std::string& path) { return Open(path); }
+
+std::optional<HidOpenError> HidapiAccess::LastOpenError(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const auto it = openErrors_.find(path);
+    if (it == openErrors_.end()) return std::nullopt;
+    return it->second;
+}
 
 std::shared_ptr<HidapiAccess::Device> HidapiAccess::Find(HidHandle handle) {
     std::lock_guard lock(mutex_);
@@ -109,6 +131,7 @@ ReadOutcome HidapiAccess::WaitRead(HidHandle handle, uint8_t* into, uint32_t& co
 }
 
 bool HidapiAccess::DeviceStillPresent(const std::string& path) {
+    if (!initialised_) return false;
     {
         std::lock_guard lock(mutex_);
         for (const auto& [handle, device] : open_) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,27 @@ struct hid_device_info;
 struct hid_device_;
 typedef struct hid_device_ hid_device;
 
-// The hidapi calls the realisation makes on an open device. The program uses
-// hidapi's own; a test may stand in for them to play a device that fails.
+// The hidapi calls the realisation makes to start and end the library and on
+// an open device. The program uses hidapi's own; a test may stand in for them
+// to play a library or a device that fails.
 struct HidapiCalls {
+    int (*init)();
+    int (*exit)();
     hid_device* (*openPath)(const char* path);
     int (*write)(hid_device* device, const unsigned char* data, size_t length);
     int (*readTimeout)(hid_device* device, unsigned char* data, size_t length, int milliseconds);
     void (*close)(hid_device* device);
 };
 const HidapiCalls& RealHidapiCalls();
+
+// Why an opening failed, as errno stood right after it: EACCES when the node
+// is not the user's (the udev rule is missing or not applied yet), ENOENT
+// when it has gone, and so on. 0 when hidapi failed without a system error.
+struct HidOpenError {
+    int errorNumber = 0;
+    // The system's description of errorNumber.
+    std::string Text() const;
+};
 
 // The HID access of a real logger, over hidapi's hidraw backend.
 //
@@ -32,6 +45,14 @@ class HidapiAccess : public HidAccess {
 public:
     explicit HidapiAccess(const HidapiCalls& calls = RealHidapiCalls());
     ~HidapiAccess() override;
+
+    // hidapi started. If it did not, no logger is ever found or opened and
+    // every operation fails as on a device that is not there.
+    bool Initialised() const { return initialised_; }
+
+    // Why the last opening of `path` failed; nothing when it succeeded or
+    // none was tried. Safe from any thread.
+    std::optional<HidOpenError> LastOpenError(const std::string& path);
 
     std::vector<std::string> EnumerateLoggers() override;
     HidHandle OpenForReading(const std::string& path) override;
@@ -49,8 +70,10 @@ private:
     std::shared_ptr<Device> Find(HidHandle handle);
 
     const HidapiCalls calls_;
+    const bool initialised_;
     std::mutex mutex_;
     std::map<HidHandle, std::shared_ptr<Device>> open_;
+    std::map<std::string, HidOpenError> openErrors_;
     HidHandle nextHandle_ = 1;
 };
 

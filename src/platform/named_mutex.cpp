@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -17,8 +19,7 @@ bool PrivateFolder(const std::string& path) {
            (st.st_mode & 077) == 0;
 }
 
-}  // namespace
-
+// The folder the names live in; empty when no usable folder exists.
 std::string NamedMutexFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
     // Without a session folder, a folder in /tmp that nobody else can plant
@@ -28,23 +29,46 @@ std::string NamedMutexFolder() {
     return PrivateFolder(fallback) ? fallback : std::string();
 }
 
-NamedMutexHandle CreateNamedMutex(std::string_view name, bool& alreadyExists) {
-    alreadyExists = false;
+// The one place that knows what a name is keyed by: a file of that name in
+// the session's folder, held by an flock on an open descriptor. Gives the
+// descriptor when the name is ours, -1 otherwise; `heldElsewhere` tells a
+// name another process holds from one that cannot be had at all.
+int TakeKey(std::string_view name, bool& heldElsewhere) {
+    heldElsewhere = false;
     const std::string folder = NamedMutexFolder();
-    if (folder.empty()) return NO_NAMED_MUTEX;
+    if (folder.empty()) return -1;
     const std::string path = folder + "/" + std::string(name);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return NO_NAMED_MUTEX;
+    if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) {
-            close(fd);
-            return NO_NAMED_MUTEX;
-        }
-        alreadyExists = true;
+        heldElsewhere = errno == EWOULDBLOCK;
+        close(fd);
+        return -1;
     }
     return fd;
 }
 
-void CloseNamedMutex(NamedMutexHandle handle) {
-    if (handle != NO_NAMED_MUTEX) close(handle);
+}  // namespace
+
+NamedMutex NamedMutex::Create(std::string_view name) {
+    NamedMutex mutex;
+    mutex.key_ = TakeKey(name, mutex.alreadyExists_);
+    return mutex;
+}
+
+NamedMutex::NamedMutex(NamedMutex&& other) noexcept
+    : key_(std::exchange(other.key_, -1)), alreadyExists_(std::exchange(other.alreadyExists_, false)) {}
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+    if (this != &other) {
+        Release();
+        key_ = std::exchange(other.key_, -1);
+        alreadyExists_ = std::exchange(other.alreadyExists_, false);
+    }
+    return *this;
+}
+
+void NamedMutex::Release() {
+    if (key_ >= 0) close(key_);
+    key_ = -1;
 }

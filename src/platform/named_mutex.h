@@ -1,23 +1,39 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
-// Named mutexes of the user's session, as the start-up guard uses them: a
-// name is "in existence" while some process holds it. Each name is a file in
-// $XDG_RUNTIME_DIR (or in a private per-user folder under /tmp when that is
-// unset) with an flock on it, so a crashed process leaves nothing held.
-using NamedMutexHandle = int;
-constexpr NamedMutexHandle NO_NAMED_MUTEX = -1;
+// A named mutex of the user's session, as the start-up guard uses them: a
+// name is "in existence" while some process holds it, and a process holds it
+// for as long as its NamedMutex lives. What a name is keyed by (today a file
+// of that name with an flock on it) lives in named_mutex.cpp alone; whatever
+// the key, the kernel lets go of it with the process, so a crashed process
+// leaves nothing held.
+//
+// The hold is not inherited by programs the holder starts (close-on-exec):
+// a process that starts workers keeps its NamedMutex alive for them.
+class NamedMutex {
+public:
+    // Creates the mutex `name`. It is held when no other process held it;
+    // otherwise, or when the name cannot be created at all, this holds
+    // nothing, and AlreadyExists() says which of the two it was.
+    static NamedMutex Create(std::string_view name);
 
-// Creates the mutex `name` and holds it until CloseNamedMutex or the end of
-// the process. `alreadyExists` is true when another process held it already;
-// the handle is then valid but holds nothing. Any other failure gives
-// NO_NAMED_MUTEX with `alreadyExists` false: as if no other process ran.
-NamedMutexHandle CreateNamedMutex(std::string_view name, bool& alreadyExists);
+    NamedMutex() = default;  // holds nothing
+    ~NamedMutex() { Release(); }
+    NamedMutex(NamedMutex&& other) noexcept;
+    NamedMutex& operator=(NamedMutex&& other) noexcept;
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
 
-// Releases the name; NO_NAMED_MUTEX is ignored.
-void CloseNamedMutex(NamedMutexHandle handle);
+    bool Held() const { return key_ >= 0; }
+    // Another process held the name when it was created. A name that could
+    // not be created for another reason is neither held nor existing.
+    bool AlreadyExists() const { return alreadyExists_; }
 
-// The folder the names live in; empty when no usable folder exists.
-std::string NamedMutexFolder();
+    // Lets go of the name now rather than at destruction.
+    void Release();
+
+private:
+    int key_ = -1;  // the descriptor that holds the name
+    bool alreadyExists_ = false;
+};

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "app/dialog_front_end.h"
 #include "app/usb_app.h"
 #include "app/usb_dlg.h"
+#include "hid/link_state.h"
 #include "support/dialog_rig.h"
 
 extern char** environ;
@@ -81,17 +83,38 @@ private:
     std::string answer_;
 };
 
+// What another copy of the tool finds when it starts.
+std::string ConfigurationNameSeen() { return OtherProcess(CONFIG_MUTEX_NAME).Answer(); }
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
 // A front end whose modal run is whatever the test does meanwhile.
 class FakeFrontEnd : public DialogFrontEnd {
 public:
     TimerHost& Timer() override { return timer; }
-    void DoModal(CUSBDlg&) override {
+    void DoModal(CUSBDlg& dlg) override {
         ++runs;
+        if (initialise) dlg.OnInitDialog();
         if (whileOpen) whileOpen();
     }
     ManualTimer timer;
     int runs = 0;
+    bool initialise = false;
     std::function<void()> whileOpen;
+};
+
+// A bus that asks, when the dialog going away interrupts its reader, what a
+// second copy of the tool would find.
+class ProbingBus : public SimBus {
+public:
+    void InterruptReads() override {
+        seenWhileStopping = ConfigurationNameSeen();
+        SimBus::InterruptReads();
+    }
+    std::string seenWhileStopping;
 };
 
 class StartUpGuard : public ::testing::Test {
@@ -111,39 +134,47 @@ protected:
     CUSBApp app;
 };
 
-TEST_F(StartUpGuard, RefusesBesideAnotherToolWithItsMessage) {
+TEST_F(StartUpGuard, RefusesBesideAnotherToolWithItsMessageAndLeaksNothing) {
     struct Case {
         std::vector<std::string> held;
         std::u16string message;
+        // Refused because of the calibration tool: "_Configuration_" stays
+        // ours until the refused copy has gone.
+        bool keepsConfigurationName;
     };
     const Case cases[] = {
-        {{CONFIG_MUTEX_NAME}, CONFIG_RUNNING},
-        {{CALIB_MUTEX_NAME}, CALIB_RUNNING},
+        {{CONFIG_MUTEX_NAME}, CONFIG_RUNNING, false},
+        {{CALIB_MUTEX_NAME}, CALIB_RUNNING, true},
         // The first check comes first: one message only.
-        {{CONFIG_MUTEX_NAME, CALIB_MUTEX_NAME}, CONFIG_RUNNING},
+        {{CONFIG_MUTEX_NAME, CALIB_MUTEX_NAME}, CONFIG_RUNNING, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held.size());
+        const size_t atStart = OpenDescriptors();
         std::vector<std::unique_ptr<OtherProcess>> others;
         for (const std::string& name : c.held) {
             others.push_back(std::make_unique<OtherProcess>(name));
             ASSERT_EQ(others.back()->Answer(), "held");
         }
         messages.Clear();
+        const size_t descriptors = OpenDescriptors();
         EXPECT_FALSE(app.InitInstance(frontEnd));
         EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{c.message});
         EXPECT_EQ(frontEnd.runs, 0);
+        EXPECT_EQ(OpenDescriptors(), descriptors + (c.keepsConfigurationName ? 1 : 0));
+        others.clear();
+        EXPECT_EQ(ConfigurationNameSeen(), c.keepsConfigurationName ? "exists" : "held");
         // The refused copy keeps nothing after it has gone.
-        CloseNamedMutex(app.m_hConfigMutex);
-        CloseNamedMutex(app.m_hCalibMutex);
         app = CUSBApp();
+        EXPECT_EQ(OpenDescriptors(), atStart);
+        EXPECT_EQ(ConfigurationNameSeen(), "held");
     }
 }
 
 TEST_F(StartUpGuard, HoldsItsNameWhileOpenAndLeavesNoCalibrationNameBehind) {
     std::string configSeen, calibSeen;
     frontEnd.whileOpen = [&] {
-        configSeen = OtherProcess(CONFIG_MUTEX_NAME).Answer();
+        configSeen = ConfigurationNameSeen();
         calibSeen = OtherProcess(CALIB_MUTEX_NAME).Answer();
     };
     EXPECT_FALSE(app.InitInstance(frontEnd));
@@ -152,7 +183,43 @@ TEST_F(StartUpGuard, HoldsItsNameWhileOpenAndLeavesNoCalibrationNameBehind) {
     EXPECT_EQ(calibSeen, "held");
     EXPECT_TRUE(messages.Texts().empty());
     // Closed: the next copy starts, while this process still runs.
-    EXPECT_EQ(OtherProcess(CONFIG_MUTEX_NAME).Answer(), "held");
+    EXPECT_EQ(ConfigurationNameSeen(), "held");
+}
+
+// The dialog's reader may be talking to the logger until the dialog has gone;
+// a second copy must not take the logger over before then.
+TEST_F(StartUpGuard, LetsGoOfItsNameOnlyAfterTheDialogHasStoppedItsReader) {
+    ProbingBus bus;
+    FakeLocalClock clock;
+    SetHidAccess(&bus);
+    SetLocalClock(&clock);
+    bus.Plug();
+    frontEnd.initialise = true;
+    frontEnd.whileOpen = [] {
+        ASSERT_TRUE(WaitForLinkChange([] { return g_linkEvent.load() == LINK_OPENED; },
+                                      std::chrono::seconds(10)));
+    };
+    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_EQ(bus.seenWhileStopping, "exists");
+    EXPECT_EQ(ConfigurationNameSeen(), "held");
+    SetHidAccess(nullptr);
+    SetLocalClock(nullptr);
+}
+
+TEST_F(StartUpGuard, AMovedNameIsHeldUntilItsLastOwnerLetsGo) {
+    NamedMutex first = NamedMutex::Create(CONFIG_MUTEX_NAME);
+    ASSERT_TRUE(first.Held());
+    NamedMutex second = std::move(first);
+    first.Release();  // moved from: holds nothing any more
+    EXPECT_FALSE(first.Held());
+    EXPECT_EQ(ConfigurationNameSeen(), "exists");
+    NamedMutex third = NamedMutex::Create(CONFIG_MUTEX_NAME);
+    EXPECT_FALSE(third.Held());
+    EXPECT_TRUE(third.AlreadyExists());
+    third = std::move(second);
+    EXPECT_EQ(ConfigurationNameSeen(), "exists");
+    third = NamedMutex();
+    EXPECT_EQ(ConfigurationNameSeen(), "held");
 }
 
 TEST_F(StartUpGuard, AToolThatCrashedLeavesNothingHeld) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hidapi/hidapi.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,27 +10,69 @@
 
 namespace {
 
-// A logger played through stand-ins for hidapi's device calls: each call
-// gives what the test set.
+// hidapi and a logger played through stand-ins for hidapi's calls: each
+// call gives what the test set.
 struct FakeDevice {
+    static inline int initResult = 0;
+    static inline int openErrno = 0;  // an opening fails with errno set to it
+    static inline bool openFails = false;
+    static inline int opens = 0;
     static inline int writeResult = REPORT_SIZE;
     static inline int readResult = 0;
     static inline int token = 0;
 
-    static hid_device* Open(const char*) { return reinterpret_cast<hid_device*>(&token); }
+    static int Init() { return initResult; }
+    static int Exit() { return 0; }
+    static hid_device* Open(const char*) {
+        ++opens;
+        if (!openFails) return reinterpret_cast<hid_device*>(&token);
+        if (openErrno != 0) errno = openErrno;
+        return nullptr;
+    }
     static int Write(hid_device*, const unsigned char*, size_t) { return writeResult; }
     static int Read(hid_device*, unsigned char*, size_t, int) { return readResult; }
     static void Close(hid_device*) {}
+
+    static HidapiCalls Calls() { return {Init, Exit, Open, Write, Read, Close}; }
+    static void Reset() {
+        initResult = 0;
+        openErrno = 0;
+        openFails = false;
+        opens = 0;
+        writeResult = REPORT_SIZE;
+        readResult = 0;
+    }
+};
+
+class HidapiFailures : public ::testing::Test {
+protected:
+    void SetUp() override { FakeDevice::Reset(); }
+};
+
+// A file that stands for a logger's node.
+class FakeNode {
+public:
+    FakeNode() : fd_(mkstemp(path_)) {}
+    ~FakeNode() {
+        if (fd_ >= 0) close(fd_);
+        unlink(path_);
+    }
+    bool Made() const { return fd_ >= 0; }
+    const char* Path() const { return path_; }
+
+private:
+    char path_[32] = "/tmp/hidraw-fake-XXXXXX";
+    int fd_;
 };
 
 // A failed write is no unplug: the logger stays present (the link writes the
 // report again); only a failed read, which is how hidraw reports an unplug,
 // ends the handle.
-TEST(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
-    char node[] = "/tmp/hidraw-fake-XXXXXX";
-    const int fd = mkstemp(node);
-    ASSERT_GE(fd, 0);
-    HidapiAccess access(HidapiCalls{FakeDevice::Open, FakeDevice::Write, FakeDevice::Read, FakeDevice::Close});
+TEST_F(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
+    const FakeNode fake;
+    ASSERT_TRUE(fake.Made());
+    const char* node = fake.Path();
+    HidapiAccess access(FakeDevice::Calls());
     const HidHandle read = access.OpenForReading(node);
     const HidHandle write = access.OpenForWriting(node);
     ASSERT_NE(read, INVALID_HID_HANDLE);
@@ -57,8 +100,63 @@ TEST(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
 
     access.Close(read);
     access.Close(write);
-    close(fd);
-    unlink(node);
+}
+
+// Why a logger cannot be opened is kept for its path until an opening
+// succeeds: a logger whose node is not the user's (no udev rule) is told
+// from one that another program holds.
+TEST_F(HidapiFailures, AFailedOpeningKeepsItsReasonUntilOneSucceeds) {
+    HidapiAccess access(FakeDevice::Calls());
+    const std::string node = "/dev/hidraw7", other = "/dev/hidraw8";
+    FakeDevice::openFails = true;
+    const struct {
+        const char* what;
+        int openErrno;
+        int kept;
+    } cases[] = {
+        {"not the user's", EACCES, EACCES},
+        {"busy", EBUSY, EBUSY},
+        // An errno left from before is not taken for the reason.
+        {"no system error", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDevice::openErrno = c.openErrno;
+        errno = EACCES;
+        EXPECT_EQ(access.OpenForWriting(node), INVALID_HID_HANDLE);
+        const std::optional<HidOpenError> error = access.LastOpenError(node);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->errorNumber, c.kept);
+    }
+    EXPECT_FALSE(access.LastOpenError(other).has_value());
+
+    FakeDevice::openFails = false;
+    const HidHandle handle = access.OpenForReading(node);
+    EXPECT_NE(handle, INVALID_HID_HANDLE);
+    EXPECT_FALSE(access.LastOpenError(node).has_value());
+    access.Close(handle);
+}
+
+// hidapi that did not start is never called on: nothing is found, opened or
+// present, and nothing fails harder than a missing logger would.
+TEST_F(HidapiFailures, WithoutHidapiStartedNoLoggerIsFoundOrOpened) {
+    const FakeNode fake;
+    ASSERT_TRUE(fake.Made());
+    FakeDevice::initResult = -1;
+    HidapiAccess access(FakeDevice::Calls());
+    EXPECT_FALSE(access.Initialised());
+    EXPECT_TRUE(access.EnumerateLoggers().empty());
+    EXPECT_EQ(access.OpenForReading(fake.Path()), INVALID_HID_HANDLE);
+    EXPECT_EQ(access.OpenForWriting(fake.Path()), INVALID_HID_HANDLE);
+    EXPECT_EQ(FakeDevice::opens, 0);
+    EXPECT_FALSE(access.DeviceStillPresent(fake.Path()));
+    const uint8_t report[REPORT_SIZE] = {0x01, 0x91, 0x06};
+    EXPECT_EQ(access.WriteReport(1, report).outcome, WriteOutcome::FailedAtOnce);
+    EXPECT_EQ(access.WriteReportNoWait(1, report), -1);
+    uint8_t into[REPORT_SIZE];
+    uint32_t count = 1;
+    EXPECT_EQ(access.WaitRead(1, into, count, 10), ReadOutcome::Completed);
+    EXPECT_EQ(count, 0u);
 }
 
 }  // namespace
