@@ -196,7 +196,7 @@ TEST_F(StartUpGuard, LetsGoOfItsNameOnlyAfterTheDialogHasStoppedItsReader) {
     bus.Plug();
     frontEnd.initialise = true;
     frontEnd.whileOpen = [] {
-        ASSERT_TRUE(WaitForLinkChange([] { return g_linkEvent.load() == LINK_OPENED; },
+        ASSERT_TRUE(WaitFor([] { return g_linkEvent.load() == LINK_OPENED; },
                                       std::chrono::seconds(10)));
     };
     EXPECT_FALSE(app.InitInstance(frontEnd));
