@@ -30,8 +30,8 @@ void CUSBDlg::SendConfiguration() {
             break;
         }
         SendChunked(record.code, record.payload, static_cast<uint32_t>(record.payloadLength),
-                    [&](int result) {
-                        if (result != SEND_OK) {
+                    [&](SendResult result) {
+                        if (result != SendResult::Ok) {
                             AfxMessageBox(u"配置失败(命令发送失败)!");
                             done = true;
                         } else if (IsClosingCode(record.code)) {
