@@ -1,6 +1,5 @@
 // Loading a logger's parameter block into the form.
 #include <algorithm>
-#include <span>
 
 #include "app/control_ids.h"
 #include "app/form_values.h"
@@ -8,13 +7,10 @@
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
 #include "loop/loop_state.h"
-#include "params/block_bytes.h"
 #include "params/device_parameter_block.h"
 #include "params/device_values.h"
-#include "params/pdf_password.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
-#include "platform/ansi_code_page.h"
 #include "platform/format_text.h"
 
 namespace {
@@ -36,31 +32,6 @@ constexpr Ch3Texts CH3_TEXTS[] = {
 };
 
 constexpr double CUBIC_METRES_PER_CUBIC_FOOT = 0.3048 * 0.3048 * 0.3048;
-
-// A text field as the form shows it: decoded from the ANSI code page up to
-// its NUL, at most `maxChars` characters.
-std::u16string LoadedText(const std::string& bytes, size_t maxChars) {
-    std::u16string text = MultiByteToWide(bytes);
-    if (text.size() > maxChars) text.resize(maxChars);
-    return text;
-}
-
-// Edits of the identity texts hold one character less than their field.
-std::u16string LoadedText(const std::string& bytes, BlockField field) {
-    return LoadedText(bytes, field.width - 1u);
-}
-
-// The whole field is judged, also bytes after a NUL: a password that is not
-// plainly letters and digits is not shown at all.
-std::u16string LoadedPdfPassword(std::span<const uint8_t> block) {
-    const BlockField field = BLOCK_PDF_PASSWORD;
-    for (size_t i = 0; i < field.width; ++i) {
-        const size_t at = size_t{field.offset} + i;
-        const uint8_t byte = at < block.size() ? block[at] : 0;
-        if (byte != 0 && !IsPdfPasswordByte(byte)) return u"";
-    }
-    return LoadedText(ReadBlockText(block, field), field.width);
-}
 
 std::u16string OneDecimal(double value) { return FormatText(u"%1.1f", {value}); }
 
@@ -92,7 +63,7 @@ bool CUSBDlg::LoadDeviceParameters(bool loadAll) {
 
     if (!loadAll) {
         // A locked form takes only the logger's identity.
-        m_form.SetWindowText(IDC_DEVICE_ID, LoadedText(block.deviceId, BLOCK_DEVICE_ID));
+        m_form.SetWindowText(IDC_DEVICE_ID, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
         InvalidateControl(IDC_DEVICE_ID);
         g_pendingEvents |= EVT_ENABLE_ALARM;
         return true;
@@ -179,13 +150,13 @@ void CUSBDlg::LoadSettings(const DeviceParameterBlock& block) {
 
     LoadCh3Alerts(block);
 
-    m_form.SetWindowText(IDC_DEVICE_NAME, LoadedText(block.deviceName, BLOCK_DEVICE_NAME));
-    m_form.SetWindowText(IDC_DEVICE_ID, LoadedText(block.deviceId, BLOCK_DEVICE_ID));
+    m_form.SetWindowText(IDC_DEVICE_NAME, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_NAME));
+    m_form.SetWindowText(IDC_DEVICE_ID, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
     InvalidateControl(IDC_DEVICE_ID);
-    m_form.SetWindowText(IDC_WEBSITE, LoadedText(block.website, BLOCK_WEBSITE));
-    m_form.SetWindowText(IDC_USER_INFO, LoadedText(block.userInfo, BLOCK_USER_INFO));
-    m_form.SetWindowText(IDC_TRADEMARK, LoadedText(block.trademark, BLOCK_TRADEMARK));
-    m_form.SetWindowText(IDC_PDF_PASSWORD, LoadedPdfPassword(g_deviceInfo));
+    m_form.SetWindowText(IDC_WEBSITE, DecodeBlockText(g_deviceInfo, BLOCK_WEBSITE));
+    m_form.SetWindowText(IDC_USER_INFO, DecodeBlockText(g_deviceInfo, BLOCK_USER_INFO));
+    m_form.SetWindowText(IDC_TRADEMARK, DecodeBlockText(g_deviceInfo, BLOCK_TRADEMARK));
+    m_form.SetWindowText(IDC_PDF_PASSWORD, DecodeBlockText(g_deviceInfo, BLOCK_PDF_PASSWORD));
 
     m_form.SetCheck(IDC_POWER_SAVE, block.PowerSaveOn() ? 1 : 0);
     m_form.EnableWindow(IDC_POWER_SAVE, true);
