@@ -1,6 +1,4 @@
 // Loading a logger's parameter block into the form.
-#include <algorithm>
-
 #include "app/control_ids.h"
 #include "app/form_values.h"
 #include "app/pending_events.h"
@@ -14,22 +12,6 @@
 #include "platform/format_text.h"
 
 namespace {
-
-struct Ch3Texts {
-    uint8_t type;
-    const char16_t* unitLabel;
-    const char16_t* lowLabel;
-    const char16_t* highLabel;
-};
-
-// The illuminance labels begin with a zero-width space, unlike the dialog
-// template's own.
-constexpr Ch3Texts CH3_TEXTS[] = {
-    {CH3_ILLUMINANCE, u"Illuminance Unit:", u"\u200BLow Illumination Alert:",
-     u"\u200BHigh Illumination Alert:"},
-    {CH3_NOISE, u"Noise Unit:", u"Low Noise Alert:", u"High Noise Alert:"},
-    {CH3_WIND_SPEED, u"Wind Speed Unit:", u"Low Wind Speed Alert:", u"High Wind Speed Alert:"},
-};
 
 constexpr double CUBIC_METRES_PER_CUBIC_FOOT = 0.3048 * 0.3048 * 0.3048;
 
@@ -94,17 +76,14 @@ bool CUSBDlg::LoadDeviceParameters(bool loadAll) {
 // keeps the list and takes only its selection. A type outside the table
 // keeps the texts it finds.
 void CUSBDlg::ShowCh3Type(uint8_t ch3Type) {
-    const Ch3TypeInfo* info = FindCh3Type(ch3Type);
-    const auto texts = std::find_if(std::begin(CH3_TEXTS), std::end(CH3_TEXTS),
-                                    [&](const Ch3Texts& t) { return t.type == ch3Type; });
-    if (info != nullptr && texts != std::end(CH3_TEXTS)) {
-        m_form.SetWindowText(IDC_CH3_UNIT_LABEL, texts->unitLabel);
+    if (const Ch3TypeInfo* info = FindCh3Type(ch3Type)) {
+        m_form.SetWindowText(IDC_CH3_UNIT_LABEL, std::u16string(info->unitLabel));
         m_form.ResetContent(IDC_CH3_UNIT);
         for (const Ch3UnitEntry& entry : info->units) m_form.AddString(IDC_CH3_UNIT, std::u16string(entry.name));
-        m_form.SetWindowText(IDC_CH3_LOW_UNIT, std::u16string(info->units[0].name));
-        m_form.SetWindowText(IDC_CH3_HIGH_UNIT, std::u16string(info->units[0].name));
-        m_form.SetWindowText(IDC_CH3_LOW_LABEL, texts->lowLabel);
-        m_form.SetWindowText(IDC_CH3_HIGH_LABEL, texts->highLabel);
+        m_form.SetWindowText(IDC_CH3_LOW_UNIT, std::u16string(info->units[0].limitUnit));
+        m_form.SetWindowText(IDC_CH3_HIGH_UNIT, std::u16string(info->units[0].limitUnit));
+        m_form.SetWindowText(IDC_CH3_LOW_LABEL, std::u16string(info->lowLabel));
+        m_form.SetWindowText(IDC_CH3_HIGH_LABEL, std::u16string(info->highLabel));
         for (int id : {IDC_CH3_UNIT_LABEL, IDC_CH3_LOW_LABEL, IDC_CH3_HIGH_LABEL}) InvalidateControl(id);
     }
     m_form.SetCurSel(IDC_CH3_UNIT, 0);
