@@ -29,7 +29,7 @@ void SetFrameTiming(bool on) {
 }
 
 bool Exchange() {
-    if (SendReport(END_RECORD, 6, 0, nullptr) != SEND_OK) return false;
+    if (SendReport(END_RECORD, 6, 0, nullptr) != SendResult::Ok) return false;
     ReleaseReply();
     return true;
 }

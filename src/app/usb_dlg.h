@@ -126,7 +126,6 @@ private:
     bool ValidateTextField(int controlId, std::span<uint8_t> field, bool checkChars, bool allowEmpty,
                            std::u16string_view name);
     bool ValidatePdfPassword();
-    void AppendCh3Alerts();
     bool BuildUpgradeReport();
 
     Form m_form;

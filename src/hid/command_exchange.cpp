@@ -94,36 +94,36 @@ Answer AwaitAnswer() {
 
 }  // namespace
 
-int SendReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* payload) {
-    const int noDevice = IsClosingCode(code) ? SEND_OK : SEND_NO_DEVICE;
+SendResult SendReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* payload) {
+    const SendResult noDevice = IsClosingCode(code) ? SendResult::Ok : SendResult::NoDevice;
     if (!DeviceOpen()) return noDevice;
     DiscardUnconsumedReply();
     BuildOutReport(code, pl, offset, payload);
 
     switch (WriteOutReport()) {
     case WriteStep::DeviceGone: return noDevice;
-    case WriteStep::WaitFailed: return SEND_WAIT_FAILED;
-    case WriteStep::ShortWrite: return SEND_SHORT_WRITE;
+    case WriteStep::WaitFailed: return SendResult::WaitFailed;
+    case WriteStep::ShortWrite: return SendResult::ShortWrite;
     case WriteStep::Written: break;
     }
 
     if (IsClosingCode(code)) {
         // Nothing comes back; give the device its one poll's pause.
         WaitFor([] { return false; }, 1ms);
-        return SEND_OK;
+        return SendResult::Ok;
     }
     switch (AwaitAnswer()) {
-    case Answer::Arrived: return SEND_OK;
+    case Answer::Arrived: return SendResult::Ok;
     case Answer::DeviceGone: return noDevice;
-    case Answer::None: return SEND_NO_REPLY;
+    case Answer::None: return SendResult::NoReply;
     }
-    return SEND_NO_REPLY;
+    return SendResult::NoReply;
 }
 
-int SendChunked(uint8_t code, const uint8_t* payload, uint32_t total,
-                const std::function<bool(int result)>& check) {
+SendResult SendChunked(uint8_t code, const uint8_t* payload, uint32_t total,
+                       const std::function<bool(SendResult result)>& check) {
     uint32_t sent = 0;
-    int result = SEND_OK;
+    SendResult result = SendResult::Ok;
     do {
         const uint32_t chunk = std::min<uint32_t>(total - sent, MAX_CHUNK);
         result = SendReport(code, static_cast<uint8_t>(chunk + PL_MIN), sent,

@@ -43,11 +43,13 @@ constexpr size_t PARAMETER_BUFFER_SIZE = PARAMETER_BLOCK_SIZE - 1 + MAX_CHUNK;  
 constexpr size_t PARAMETER_BLOCK_USED = 358;
 
 // Results of SendReport.
-constexpr int SEND_OK = 0;
-constexpr int SEND_NO_DEVICE = 1;
-constexpr int SEND_NO_REPLY = 2;
-constexpr int SEND_SHORT_WRITE = 3;
-constexpr int SEND_WAIT_FAILED = -1;
+enum class SendResult {
+    Ok,          // written, and the answer lies in g_inReport (a closing code: written, or no device)
+    NoDevice,    // no device open, it went away, or the written byte count could not be fetched
+    NoReply,     // written, but no answer within REPLY_POLLS
+    ShortWrite,  // the write completed with fewer or more than REPORT_SIZE bytes
+    WaitFailed,  // the wait for the write failed; "HID发送未知错误!" was shown
+};
 
 // The answer is awaited for this many 1 ms polls.
 constexpr int REPLY_POLLS = 3000;

@@ -54,6 +54,6 @@ void ResetLinkState() {
     g_linkEvent = LINK_NONE;
     g_upgradeState = UPGRADE_IDLE;
     g_deviceInfo.fill(0);
-    ClearRecordQueue();
+    ResetRecordQueue();
     LinkStop() = std::stop_source();
 }

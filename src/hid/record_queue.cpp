@@ -1,14 +1,17 @@
 #include "hid/record_queue.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::array<uint8_t, CMD_QUEUE_SIZE> g_cmdQueue{};
 uint16_t g_cmdQueueLength = 0;
 bool g_configPending = false;
+uint16_t g_cmdQueueCapacity = CMD_QUEUE_SIZE;
 
 bool AppendRecord(uint8_t code, const uint8_t* payload, uint8_t length) {
     const uint16_t size = static_cast<uint16_t>(length + RECORD_OVERHEAD);
-    if (length > RECORD_MAX_PAYLOAD || g_cmdQueueLength + size > CMD_QUEUE_SIZE) return false;
+    const uint16_t capacity = std::min(g_cmdQueueCapacity, CMD_QUEUE_SIZE);
+    if (length > RECORD_MAX_PAYLOAD || g_cmdQueueLength + size > capacity) return false;
     if (length > 0 && payload == nullptr) return false;
     uint8_t* entry = g_cmdQueue.data() + g_cmdQueueLength;
     entry[0] = static_cast<uint8_t>(size & 0xFF);
@@ -24,6 +27,12 @@ bool AppendRecord(uint8_t code, const uint8_t* payload, uint8_t length) {
 void ClearRecordQueue() {
     g_cmdQueueLength = 0;
     g_configPending = false;
+}
+
+void ResetRecordQueue() {
+    g_cmdQueue.fill(0);
+    ClearRecordQueue();
+    g_cmdQueueCapacity = CMD_QUEUE_SIZE;
 }
 
 bool NextQueuedRecord(uint16_t& position, QueuedRecord& record) {

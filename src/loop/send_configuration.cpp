@@ -12,7 +12,13 @@ bool IsCommandError(uint8_t status) { return status >= 2 && status <= 5; }
 // before the next goes, and ends with the closing command. The first failure
 // ends the sending; the queue is empty afterwards in every case.
 void CUSBDlg::SendConfiguration() {
-    AppendRecord(CMD_CONFIG_CLOSE, nullptr, 0);
+    if (!AppendRecord(CMD_CONFIG_CLOSE, nullptr, 0)) {
+        // Without its closing command the logger would be left waiting for
+        // the rest of a configuration: better none of it goes.
+        AfxMessageBox(u"配置失败(命令发送失败)!");
+        ClearRecordQueue();
+        return;
+    }
 
     uint16_t position = 0;
     QueuedRecord record;
@@ -24,8 +30,8 @@ void CUSBDlg::SendConfiguration() {
             break;
         }
         SendChunked(record.code, record.payload, static_cast<uint32_t>(record.payloadLength),
-                    [&](int result) {
-                        if (result != SEND_OK) {
+                    [&](SendResult result) {
+                        if (result != SendResult::Ok) {
                             AfxMessageBox(u"配置失败(命令发送失败)!");
                             done = true;
                         } else if (IsClosingCode(record.code)) {

@@ -14,6 +14,8 @@
 struct BlockField {
     uint16_t offset;
     uint8_t width;  // bytes; numbers are little-endian
+
+    friend constexpr bool operator==(const BlockField&, const BlockField&) = default;
 };
 
 constexpr BlockField BLOCK_MIN_TOOL_VERSION{0, 2};        // uint16, 0xMMmm

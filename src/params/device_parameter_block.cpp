@@ -1,11 +1,20 @@
 #include "params/device_parameter_block.h"
 
 #include "params/block_bytes.h"
+#include "params/pdf_password.h"
 #include "platform/ansi_code_page.h"
 
-std::u16string DecodeBlockText(const std::string& bytes, BlockField field) {
-    std::u16string text = MultiByteToWide(bytes);
-    if (text.size() > field.width) text.resize(field.width);
+std::u16string DecodeBlockText(std::span<const uint8_t> block, BlockField field) {
+    size_t maxChars = field.width - 1u;
+    if (field == BLOCK_PDF_PASSWORD) {
+        for (size_t at = field.offset; at < size_t{field.offset} + field.width; ++at) {
+            const uint8_t byte = at < block.size() ? block[at] : 0;
+            if (byte != 0 && !IsPdfPasswordByte(byte)) return u"";
+        }
+        maxChars = field.width;
+    }
+    std::u16string text = MultiByteToWide(ReadBlockText(block, field));
+    if (text.size() > maxChars) text.resize(maxChars);
     return text;
 }
 

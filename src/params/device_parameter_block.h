@@ -8,7 +8,7 @@
 
 // The logger's description of itself and its current settings, as read from
 // the bytes it sent (layout in block_layout.h). Texts stay bytes in the ANSI
-// code page; DecodeBlockText turns them into UTF-16 for the form.
+// code page; DecodeBlockText gives them as the form shows them.
 struct DeviceParameterBlock {
     uint16_t minToolVersion = 0;
     uint32_t capacityPoints = 0;
@@ -65,6 +65,10 @@ struct DeviceParameterBlock {
     bool PowerSaveOn() const { return powerSave != POWER_SAVE_OFF; }
 };
 
-// A text field of the block in UTF-16 through the ANSI code page, never longer
-// than the field is wide.
-std::u16string DecodeBlockText(const std::string& bytes, BlockField field);
+// A text field of the block as the form shows it: decoded from the ANSI code
+// page up to its first NUL or the end of the field. The edits of the identity
+// texts hold one character less than their field. The PDF password shows all
+// eight, or nothing when its field holds any byte but letters and digits,
+// also after a NUL: a password the logger did not plainly keep is not offered
+// back as one.
+std::u16string DecodeBlockText(std::span<const uint8_t> block, BlockField field);

@@ -1,66 +1,19 @@
 // Loading a logger's parameter block into the form.
-#include <algorithm>
-#include <span>
-
 #include "app/control_ids.h"
 #include "app/form_values.h"
 #include "app/pending_events.h"
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
 #include "loop/loop_state.h"
-#include "params/block_bytes.h"
 #include "params/device_parameter_block.h"
 #include "params/device_values.h"
-#include "params/pdf_password.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
-#include "platform/ansi_code_page.h"
 #include "platform/format_text.h"
 
 namespace {
 
-struct Ch3Texts {
-    uint8_t type;
-    const char16_t* unitLabel;
-    const char16_t* lowLabel;
-    const char16_t* highLabel;
-};
-
-// The illuminance labels begin with a zero-width space, unlike the dialog
-// template's own.
-constexpr Ch3Texts CH3_TEXTS[] = {
-    {CH3_ILLUMINANCE, u"Illuminance Unit:", u"\u200BLow Illumination Alert:",
-     u"\u200BHigh Illumination Alert:"},
-    {CH3_NOISE, u"Noise Unit:", u"Low Noise Alert:", u"High Noise Alert:"},
-    {CH3_WIND_SPEED, u"Wind Speed Unit:", u"Low Wind Speed Alert:", u"High Wind Speed Alert:"},
-};
-
 constexpr double CUBIC_METRES_PER_CUBIC_FOOT = 0.3048 * 0.3048 * 0.3048;
-
-// A text field as the form shows it: decoded from the ANSI code page up to
-// its NUL, at most `maxChars` characters.
-std::u16string LoadedText(const std::string& bytes, size_t maxChars) {
-    std::u16string text = MultiByteToWide(bytes);
-    if (text.size() > maxChars) text.resize(maxChars);
-    return text;
-}
-
-// Edits of the identity texts hold one character less than their field.
-std::u16string LoadedText(const std::string& bytes, BlockField field) {
-    return LoadedText(bytes, field.width - 1u);
-}
-
-// The whole field is judged, also bytes after a NUL: a password that is not
-// plainly letters and digits is not shown at all.
-std::u16string LoadedPdfPassword(std::span<const uint8_t> block) {
-    const BlockField field = BLOCK_PDF_PASSWORD;
-    for (size_t i = 0; i < field.width; ++i) {
-        const size_t at = size_t{field.offset} + i;
-        const uint8_t byte = at < block.size() ? block[at] : 0;
-        if (byte != 0 && !IsPdfPasswordByte(byte)) return u"";
-    }
-    return LoadedText(ReadBlockText(block, field), field.width);
-}
 
 std::u16string OneDecimal(double value) { return FormatText(u"%1.1f", {value}); }
 
@@ -92,7 +45,7 @@ bool CUSBDlg::LoadDeviceParameters(bool loadAll) {
 
     if (!loadAll) {
         // A locked form takes only the logger's identity.
-        m_form.SetWindowText(IDC_DEVICE_ID, LoadedText(block.deviceId, BLOCK_DEVICE_ID));
+        m_form.SetWindowText(IDC_DEVICE_ID, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
         InvalidateControl(IDC_DEVICE_ID);
         g_pendingEvents |= EVT_ENABLE_ALARM;
         return true;
@@ -123,17 +76,14 @@ bool CUSBDlg::LoadDeviceParameters(bool loadAll) {
 // keeps the list and takes only its selection. A type outside the table
 // keeps the texts it finds.
 void CUSBDlg::ShowCh3Type(uint8_t ch3Type) {
-    const Ch3TypeInfo* info = FindCh3Type(ch3Type);
-    const auto texts = std::find_if(std::begin(CH3_TEXTS), std::end(CH3_TEXTS),
-                                    [&](const Ch3Texts& t) { return t.type == ch3Type; });
-    if (info != nullptr && texts != std::end(CH3_TEXTS)) {
-        m_form.SetWindowText(IDC_CH3_UNIT_LABEL, texts->unitLabel);
+    if (const Ch3TypeInfo* info = FindCh3Type(ch3Type)) {
+        m_form.SetWindowText(IDC_CH3_UNIT_LABEL, std::u16string(info->unitLabel));
         m_form.ResetContent(IDC_CH3_UNIT);
         for (const Ch3UnitEntry& entry : info->units) m_form.AddString(IDC_CH3_UNIT, std::u16string(entry.name));
-        m_form.SetWindowText(IDC_CH3_LOW_UNIT, std::u16string(info->units[0].name));
-        m_form.SetWindowText(IDC_CH3_HIGH_UNIT, std::u16string(info->units[0].name));
-        m_form.SetWindowText(IDC_CH3_LOW_LABEL, texts->lowLabel);
-        m_form.SetWindowText(IDC_CH3_HIGH_LABEL, texts->highLabel);
+        m_form.SetWindowText(IDC_CH3_LOW_UNIT, std::u16string(info->units[0].limitUnit));
+        m_form.SetWindowText(IDC_CH3_HIGH_UNIT, std::u16string(info->units[0].limitUnit));
+        m_form.SetWindowText(IDC_CH3_LOW_LABEL, std::u16string(info->lowLabel));
+        m_form.SetWindowText(IDC_CH3_HIGH_LABEL, std::u16string(info->highLabel));
         for (int id : {IDC_CH3_UNIT_LABEL, IDC_CH3_LOW_LABEL, IDC_CH3_HIGH_LABEL}) InvalidateControl(id);
     }
     m_form.SetCurSel(IDC_CH3_UNIT, 0);
@@ -179,13 +129,13 @@ void CUSBDlg::LoadSettings(const DeviceParameterBlock& block) {
 
     LoadCh3Alerts(block);
 
-    m_form.SetWindowText(IDC_DEVICE_NAME, LoadedText(block.deviceName, BLOCK_DEVICE_NAME));
-    m_form.SetWindowText(IDC_DEVICE_ID, LoadedText(block.deviceId, BLOCK_DEVICE_ID));
+    m_form.SetWindowText(IDC_DEVICE_NAME, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_NAME));
+    m_form.SetWindowText(IDC_DEVICE_ID, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
     InvalidateControl(IDC_DEVICE_ID);
-    m_form.SetWindowText(IDC_WEBSITE, LoadedText(block.website, BLOCK_WEBSITE));
-    m_form.SetWindowText(IDC_USER_INFO, LoadedText(block.userInfo, BLOCK_USER_INFO));
-    m_form.SetWindowText(IDC_TRADEMARK, LoadedText(block.trademark, BLOCK_TRADEMARK));
-    m_form.SetWindowText(IDC_PDF_PASSWORD, LoadedPdfPassword(g_deviceInfo));
+    m_form.SetWindowText(IDC_WEBSITE, DecodeBlockText(g_deviceInfo, BLOCK_WEBSITE));
+    m_form.SetWindowText(IDC_USER_INFO, DecodeBlockText(g_deviceInfo, BLOCK_USER_INFO));
+    m_form.SetWindowText(IDC_TRADEMARK, DecodeBlockText(g_deviceInfo, BLOCK_TRADEMARK));
+    m_form.SetWindowText(IDC_PDF_PASSWORD, DecodeBlockText(g_deviceInfo, BLOCK_PDF_PASSWORD));
 
     m_form.SetCheck(IDC_POWER_SAVE, block.PowerSaveOn() ? 1 : 0);
     m_form.EnableWindow(IDC_POWER_SAVE, true);

@@ -10,27 +10,75 @@ constexpr double METRES_PER_NAUTICAL_MILE = 1852;
 constexpr double METRES_PER_MILE = 1609.344;
 
 constexpr std::array ILLUMINANCE_UNITS = {
-    Ch3UnitEntry{Ch3Unit::Lux, u"Lux"},
-    Ch3UnitEntry{Ch3Unit::Fc, u"Fc"},
+    Ch3UnitEntry{Ch3Unit::Lux, u"Lux", u"Lux"},
+    Ch3UnitEntry{Ch3Unit::Fc, u"Fc", u"Fc"},
 };
 constexpr std::array NOISE_UNITS = {
-    Ch3UnitEntry{Ch3Unit::DbA, u"dB(A)"},
-    Ch3UnitEntry{Ch3Unit::DbC, u"dB(C)"},
+    Ch3UnitEntry{Ch3Unit::DbA, u"dB(A)", u"dB(A)"},
+    Ch3UnitEntry{Ch3Unit::DbC, u"dB(C)", u"dB(C)"},
 };
 constexpr std::array WIND_SPEED_UNITS = {
-    Ch3UnitEntry{Ch3Unit::MetresPerSecond, u"m/s"}, Ch3UnitEntry{Ch3Unit::KmPerHour, u"km/h"},
-    Ch3UnitEntry{Ch3Unit::FeetPerMinute, u"ft/min"}, Ch3UnitEntry{Ch3Unit::Knot, u"knot"},
-    Ch3UnitEntry{Ch3Unit::Mph, u"MPH"},              Ch3UnitEntry{Ch3Unit::Cmm, u"CMM"},
-    Ch3UnitEntry{Ch3Unit::Cfm, u"CFM"},
+    Ch3UnitEntry{Ch3Unit::MetresPerSecond, u"m/s", u"m/s"},
+    Ch3UnitEntry{Ch3Unit::KmPerHour, u"km/h", u"km/h"},
+    Ch3UnitEntry{Ch3Unit::FeetPerMinute, u"ft/min", u"ft/min"},
+    Ch3UnitEntry{Ch3Unit::Knot, u"knot", u"knots"},
+    Ch3UnitEntry{Ch3Unit::Mph, u"MPH", u"MPH"},
+    Ch3UnitEntry{Ch3Unit::Cmm, u"CMM", u"CMM"},
+    Ch3UnitEntry{Ch3Unit::Cfm, u"CFM", u"CFM"},
 };
 
+// The texts are kept to the letter: the illuminance labels begin with a
+// zero-width space, unlike the dialog template's own, and the low wind
+// message writes "speed" in lower case.
 constexpr std::array CH3_TYPES = {
-    Ch3TypeInfo{CH3_ILLUMINANCE, ILLUMINANCE_UNITS, 10, PARAM_ILLUM_HIGH, PARAM_ILLUM_LOW,
-                {PARAM_RESERVED_68, PARAM_RESERVED_69}},
-    Ch3TypeInfo{CH3_NOISE, NOISE_UNITS, 10, PARAM_NOISE_HIGH, PARAM_NOISE_LOW,
-                {PARAM_RESERVED_72, PARAM_RESERVED_73}},
-    Ch3TypeInfo{CH3_WIND_SPEED, WIND_SPEED_UNITS, 1000, PARAM_WIND_HIGH, PARAM_WIND_LOW,
-                {PARAM_RESERVED_76, PARAM_RESERVED_77}},
+    Ch3TypeInfo{
+        .type = CH3_ILLUMINANCE,
+        .units = ILLUMINANCE_UNITS,
+        .unitOutsideList = 1,  // anything but lux is foot-candles
+        .unitsKeepTheNumber = false,
+        .rawPerBase = 10,
+        .highCode = PARAM_ILLUM_HIGH,
+        .lowCode = PARAM_ILLUM_LOW,
+        .reservedCodes = {PARAM_RESERVED_68, PARAM_RESERVED_69},
+        .unitLabel = u"Illuminance Unit:",
+        .lowLabel = u"\u200BLow Illumination Alert:",
+        .highLabel = u"\u200BHigh Illumination Alert:",
+        .lowAlertName = u"Low Illumination Alert Parameter Configuration Error!",
+        .highAlertName = u"High Illumination Alert Parameter Configuration Error!",
+        .orderMessage = u"High Illumination Alert Value Must Be Greater Than Low Illumination Alert Value",
+    },
+    Ch3TypeInfo{
+        .type = CH3_NOISE,
+        .units = NOISE_UNITS,
+        .unitOutsideList = 1,
+        .unitsKeepTheNumber = true,
+        .rawPerBase = 10,
+        .highCode = PARAM_NOISE_HIGH,
+        .lowCode = PARAM_NOISE_LOW,
+        .reservedCodes = {PARAM_RESERVED_72, PARAM_RESERVED_73},
+        .unitLabel = u"Noise Unit:",
+        .lowLabel = u"Low Noise Alert:",
+        .highLabel = u"High Noise Alert:",
+        .lowAlertName = u"Low Noise Alert Parameter Configuration Error!",
+        .highAlertName = u"High Noise Alert Parameter Configuration Error!",
+        .orderMessage = u"High Noise Alert Value Must Be Greater Than Low Noise Alert Value",
+    },
+    Ch3TypeInfo{
+        .type = CH3_WIND_SPEED,
+        .units = WIND_SPEED_UNITS,
+        .unitOutsideList = std::nullopt,
+        .unitsKeepTheNumber = false,
+        .rawPerBase = 1000,
+        .highCode = PARAM_WIND_HIGH,
+        .lowCode = PARAM_WIND_LOW,
+        .reservedCodes = {PARAM_RESERVED_76, PARAM_RESERVED_77},
+        .unitLabel = u"Wind Speed Unit:",
+        .lowLabel = u"Low Wind Speed Alert:",
+        .highLabel = u"High Wind Speed Alert:",
+        .lowAlertName = u"Low Wind speed Alert Parameter Configuration Error!",
+        .highAlertName = u"High Wind Speed Alert Parameter Configuration Error!",
+        .orderMessage = u"High Wind Speed Alert Value Must Be Greater Than Low Wind Speed Alert Value",
+    },
 };
 
 }  // namespace
@@ -46,6 +94,12 @@ std::optional<Ch3Unit> Ch3UnitAt(uint8_t ch3Type, unsigned index) {
     const Ch3TypeInfo* info = FindCh3Type(ch3Type);
     if (info == nullptr || index >= info->units.size()) return std::nullopt;
     return info->units[index].unit;
+}
+
+const Ch3UnitEntry* ShownCh3Unit(const Ch3TypeInfo& info, int index) {
+    if (index >= 0 && static_cast<size_t>(index) < info.units.size()) return &info.units[index];
+    if (info.unitOutsideList) return &info.units[*info.unitOutsideList];
+    return nullptr;
 }
 
 bool IsAirFlow(Ch3Unit unit) { return unit == Ch3Unit::Cmm || unit == Ch3Unit::Cfm; }

@@ -15,19 +15,38 @@ enum class Ch3Unit { Lux, Fc, DbA, DbC, MetresPerSecond, KmPerHour, FeetPerMinut
 
 struct Ch3UnitEntry {
     Ch3Unit unit;
-    std::u16string_view name;  // as the unit list shows it
+    std::u16string_view name;       // as the unit list shows it
+    std::u16string_view limitUnit;  // beside the limit edits: the list's "knot" reads "knots" there
 };
 
+// Everything the tool knows of one third-channel type: a new type is one row
+// of this table.
 struct Ch3TypeInfo {
     uint8_t type;
     // The unit list; SET_CH3_UNIT and PARAM_CH3_UNIT hold a position in it.
     std::span<const Ch3UnitEntry> units;
+    // The unit the limits are shown in while the list's selection lies
+    // outside it (no selection included): a position in `units`, or none,
+    // when the limit edits and their unit texts stay as they are.
+    std::optional<uint8_t> unitOutsideList;
+    // The units only name the scale and the number stays the same (decibels
+    // either way): a unit change leaves the limit edits as they are.
+    bool unitsKeepTheNumber;
     // Raw units (block and records) per base unit: lux, decibel, metre per
     // second, or cubic metre per minute when an air-flow unit is selected.
     uint32_t rawPerBase;
     uint8_t highCode;
     uint8_t lowCode;
     std::array<uint8_t, 2> reservedCodes;  // sent with zero payloads alongside
+    // The form's labels of the channel.
+    std::u16string_view unitLabel;
+    std::u16string_view lowLabel;
+    std::u16string_view highLabel;
+    // Validation: the names that begin the limits' messages, and the message
+    // for a high limit not above the low one.
+    std::u16string_view lowAlertName;
+    std::u16string_view highAlertName;
+    std::u16string_view orderMessage;
 };
 
 // nullptr for a type outside the table.
@@ -35,6 +54,10 @@ const Ch3TypeInfo* FindCh3Type(uint8_t ch3Type);
 
 // The unit at `index` of the type's list; none outside the list or the table.
 std::optional<Ch3Unit> Ch3UnitAt(uint8_t ch3Type, unsigned index);
+
+// The unit the limits are shown in for the list's selection `index` (-1 for
+// none); nullptr when the view stays as it is.
+const Ch3UnitEntry* ShownCh3Unit(const Ch3TypeInfo& info, int index);
 
 // CMM and CFM: the block and the records carry an air flow, not a speed.
 bool IsAirFlow(Ch3Unit unit);

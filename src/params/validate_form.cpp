@@ -17,24 +17,6 @@ namespace {
 
 constexpr size_t PDF_PASSWORD_MAX_CHARS = 8;
 
-struct Ch3Messages {
-    const char16_t* lowName;
-    const char16_t* highName;
-    const char16_t* order;
-};
-
-// By third-channel type.
-constexpr Ch3Messages CH3_MESSAGES[] = {
-    {u"Low Illumination Alert Parameter Configuration Error!",
-     u"High Illumination Alert Parameter Configuration Error!",
-     u"High Illumination Alert Value Must Be Greater Than Low Illumination Alert Value"},
-    {u"Low Noise Alert Parameter Configuration Error!", u"High Noise Alert Parameter Configuration Error!",
-     u"High Noise Alert Value Must Be Greater Than Low Noise Alert Value"},
-    {u"Low Wind speed Alert Parameter Configuration Error!",
-     u"High Wind Speed Alert Parameter Configuration Error!",
-     u"High Wind Speed Alert Value Must Be Greater Than Low Wind Speed Alert Value"},
-};
-
 uint8_t Selection(const Form& form, int id) { return static_cast<uint8_t>(form.GetCurSel(id)); }
 uint8_t Ticked(const Form& form, int id) { return form.GetCheck(id) == 1 ? 1 : 0; }
 
@@ -123,14 +105,13 @@ bool CUSBDlg::ValidateForm() {
     }
     pending.ch3Unit = Selection(m_form, IDC_CH3_UNIT);
 
-    if (FindCh3Type(g_ch3Type) != nullptr) {
-        const Ch3Messages& messages = CH3_MESSAGES[g_ch3Type];
-        if (m_form.IsWindowEnabled(IDC_CH3_LOW) && !ReadCh3Alert(true, messages.lowName)) return false;
+    if (const Ch3TypeInfo* ch3 = FindCh3Type(g_ch3Type)) {
+        if (m_form.IsWindowEnabled(IDC_CH3_LOW) && !ReadCh3Alert(true, ch3->lowAlertName)) return false;
         if (m_form.IsWindowEnabled(IDC_CH3_HIGH)) {
-            if (!ReadCh3Alert(false, messages.highName)) return false;
+            if (!ReadCh3Alert(false, ch3->highAlertName)) return false;
             // Compared as the records will carry them.
             if (Ch3RecordValue(true) >= Ch3RecordValue(false)) {
-                AfxMessageBox(messages.order);
+                AfxMessageBox(ch3->orderMessage);
                 m_form.SetFocus(IDC_CH3_LOW);
                 return false;
             }

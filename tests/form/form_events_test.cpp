@@ -239,6 +239,39 @@ TEST(FormEvents, ThirdChannelViews) {
     }
 }
 
+// With no unit selected a two-unit list is shown in its second unit, and the
+// wind list leaves the edits and unit texts as they were.
+TEST(FormEvents, ThirdChannelViewsWithNoUnitSelected) {
+    struct Case {
+        uint8_t type;
+        std::u16string shown;
+        std::u16string unitText;
+    };
+    const Case cases[] = {
+        {CH3_ILLUMINANCE, u"9.3", u"Fc"},
+        {CH3_NOISE, u"-", u"dB(C)"},
+        {CH3_WIND_SPEED, u"-", u"-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        DialogRig rig;
+        rig.Tick();
+        ASSERT_TRUE(LoadBlock(*rig.dlg, BlockBuilder().Number(BLOCK_CH3_TYPE, c.type).Bytes()));
+        rig.Tick();
+        g_ch3High = 100;
+        g_ch3Low = 100;
+        for (int id : {IDC_CH3_LOW, IDC_CH3_HIGH, IDC_CH3_LOW_UNIT, IDC_CH3_HIGH_UNIT}) {
+            rig.form().SetWindowText(id, u"-");
+        }
+        rig.form().SetCurSel(IDC_CH3_UNIT, -1);
+        rig.dlg->ShowCh3Unit();
+        EXPECT_EQ(rig.Text(IDC_CH3_LOW), c.shown);
+        EXPECT_EQ(rig.Text(IDC_CH3_HIGH), c.shown);
+        EXPECT_EQ(rig.Text(IDC_CH3_LOW_UNIT), c.unitText);
+        EXPECT_EQ(rig.Text(IDC_CH3_HIGH_UNIT), c.unitText);
+    }
+}
+
 TEST(FormEvents, APickedTimeZoneStandsAndMovesTheClock) {
     DialogRig rig;
     rig.clock.now = {2025, 3, 7, 10, 20, 30};  // computer in UTC+08:00

@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(CommandExchange, EndRecordIsOneReportWithEmptyPayload) {
-    ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_GE(g_replyState.load(), 0);  // the answer waits for its reader
     EXPECT_EQ(g_inReport[1], REPLY_STATUS);
     ReleaseReply();
@@ -64,13 +64,13 @@ TEST_F(CommandExchange, LongCommandsAreCutIntoAnsweredReports) {
         const std::vector<uint8_t> payload = Counting(c.total);
         int reports = 0;
         EXPECT_EQ(SendChunked(USER_INFO_RECORD, payload.data(), static_cast<uint32_t>(c.total),
-                              [&](int result) {
+                              [&](SendResult result) {
                                   ++reports;
                                   // Each report has its own answer before the next goes.
                                   EXPECT_EQ(rig.bus.Received(id).size(), before + reports);
-                                  return result == SEND_OK;
+                                  return result == SendResult::Ok;
                               }),
-                  SEND_OK);
+                  SendResult::Ok);
         const std::vector<Report> received = rig.bus.Received(id);
         ASSERT_EQ(received.size() - before, c.reports.size());
         for (size_t i = 0; i < c.reports.size(); ++i) {
@@ -89,7 +89,7 @@ TEST_F(CommandExchange, LongCommandsAreCutIntoAnsweredReports) {
 
 TEST_F(CommandExchange, ClosingCodesAwaitNoAnswer) {
     for (uint8_t code : {CMD_CONFIG_CLOSE, CMD_FIRMWARE_CLOSE}) {
-        EXPECT_EQ(SendReport(code, 6, 0, nullptr), SEND_OK);
+        EXPECT_EQ(SendReport(code, 6, 0, nullptr), SendResult::Ok);
         EXPECT_EQ(rig.bus.Received(id).back()[1], code);
     }
     EXPECT_TRUE(rig.messages.Texts().empty());
@@ -97,35 +97,35 @@ TEST_F(CommandExchange, ClosingCodesAwaitNoAnswer) {
 
 TEST_F(CommandExchange, WriteOutcomesGiveTheirResults) {
     rig.bus.Modify(id, [](SimLogger& l) { l.faults.stalledWrites = 2; });
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);  // written again until it completes
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);  // written again until it completes
     EXPECT_EQ(rig.bus.Received(id).size(), 1u);
 
     rig.bus.Modify(id, [](SimLogger& l) { l.faults.shortWrites = 1; });
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_SHORT_WRITE);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::ShortWrite);
 
     EXPECT_TRUE(rig.messages.Texts().empty());
     rig.bus.Modify(id, [](SimLogger& l) { l.faults.failedWriteWaits = 1; });
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_WAIT_FAILED);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::WaitFailed);
     EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"HID发送未知错误!"});
 }
 
 TEST_F(CommandExchange, NoAnswerWithinTheTimeLimit) {
     rig.bus.Modify(id, [](SimLogger& l) { l.faults.silentAnswers = 1; });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_REPLY);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::NoReply);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 3000ms);
     // The link carries on with the next command.
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
 }
 
 TEST_F(CommandExchange, DeviceLostDuringTheExchange) {
     // Gone as the report arrives: the reader notices, the sender gives up.
     rig.bus.Modify(id, [](SimLogger& l) { l.faults.goAwayAtReport = 1; });
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_DEVICE);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::NoDevice);
     EXPECT_TRUE(rig.TakeLinkEvent(LINK_LOST));
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_DEVICE);
-    EXPECT_EQ(SendReport(CMD_CONFIG_CLOSE, 6, 0, nullptr), SEND_OK);
-    EXPECT_EQ(SendReport(CMD_FIRMWARE_CLOSE, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::NoDevice);
+    EXPECT_EQ(SendReport(CMD_CONFIG_CLOSE, 6, 0, nullptr), SendResult::Ok);
+    EXPECT_EQ(SendReport(CMD_FIRMWARE_CLOSE, 6, 0, nullptr), SendResult::Ok);
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 
@@ -136,7 +136,7 @@ TEST_F(CommandExchange, DeviceLostWhileAwaitingTheAnswer) {
         rig.bus.Unplug(id);
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_DEVICE);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::NoDevice);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);  // not the answer time-out
     unplug.join();
 }
@@ -144,7 +144,7 @@ TEST_F(CommandExchange, DeviceLostWhileAwaitingTheAnswer) {
 TEST_F(CommandExchange, StrayReplyIsDiscardedNotTakenForTheAnswer) {
     rig.bus.InjectReport(id, MakeReport(0x42, {0xEE}));
     ASSERT_TRUE(WaitFor([] { return g_replyState.load() >= 0; }, 5s));
-    ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_EQ(g_inReport[1], REPLY_STATUS);
     EXPECT_EQ(g_inReport[6], 0);
 }
@@ -154,14 +154,14 @@ TEST_F(CommandExchange, StatusAnswerIsHandedToTheCaller) {
         l.faults.statusAnswers = 1;
         l.faults.statusCode = 4;
     });
-    ASSERT_EQ(SendReport(9, 8, 0, reinterpret_cast<const uint8_t*>("\x2C\x01")), SEND_OK);
+    ASSERT_EQ(SendReport(9, 8, 0, reinterpret_cast<const uint8_t*>("\x2C\x01")), SendResult::Ok);
     EXPECT_EQ(g_inReport[1], REPLY_STATUS);
     EXPECT_EQ(g_inReport[6], 4);
 }
 
 TEST_F(CommandExchange, IllegalPLIsReportedAndNoPayloadCopied) {
     const std::vector<uint8_t> payload = Counting(64);
-    EXPECT_EQ(SendReport(25, 65, 0, payload.data()), SEND_OK);
+    EXPECT_EQ(SendReport(25, 65, 0, payload.data()), SendResult::Ok);
     EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"HID命令非法:PL错误!"});
     const Report sent = rig.bus.Received(id).back();
     EXPECT_EQ(sent[2], 65);
@@ -177,17 +177,17 @@ TEST_F(CommandExchange, AStopRequestEndsAWaitWithoutLimit) {
         std::this_thread::sleep_for(50ms);
         RequestLinkStop();
     });
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_DEVICE);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::NoDevice);
     stopper.join();
     EXPECT_TRUE(DeviceOpen());
 }
 
 TEST(CommandExchangeWithoutDevice, OnlyClosingCodesSucceed) {
     LinkRig rig;  // nothing plugged, reader not started
-    EXPECT_EQ(SendReport(CMD_CONFIG_CLOSE, 6, 0, nullptr), SEND_OK);
-    EXPECT_EQ(SendReport(CMD_FIRMWARE_CLOSE, 6, 0, nullptr), SEND_OK);
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_NO_DEVICE);
-    EXPECT_EQ(SendReport(CMD_READ_PARAMETERS, 6, 0, nullptr), SEND_NO_DEVICE);
+    EXPECT_EQ(SendReport(CMD_CONFIG_CLOSE, 6, 0, nullptr), SendResult::Ok);
+    EXPECT_EQ(SendReport(CMD_FIRMWARE_CLOSE, 6, 0, nullptr), SendResult::Ok);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::NoDevice);
+    EXPECT_EQ(SendReport(CMD_READ_PARAMETERS, 6, 0, nullptr), SendResult::NoDevice);
     EXPECT_FALSE(ReadParameterBlock());
 }
 
@@ -203,14 +203,14 @@ TEST(SimulatedLogger, RecordsLandInItsBlock) {
     ASSERT_TRUE(rig.connected);
     const auto send = [&](uint8_t code, const std::vector<uint8_t>& payload) {
         return SendChunked(code, payload.data(), static_cast<uint32_t>(payload.size()),
-                           [](int result) { return result == SEND_OK; });
+                           [](SendResult result) { return result == SendResult::Ok; });
     };
     std::vector<uint8_t> userInfo(100, 0);
     const std::string text = "A user information text that is longer than one report can carry, 70+";
     std::copy(text.begin(), text.end(), userInfo.begin());
-    ASSERT_EQ(send(25, userInfo), SEND_OK);                 // user information, two reports
-    ASSERT_EQ(send(8, {0x2C, 0x01, 0x00, 0x00}), SEND_OK);  // logging interval 300 s
-    ASSERT_EQ(send(67, {0xFD, 0xE2}), SEND_OK);             // UTC-03:30
+    ASSERT_EQ(send(25, userInfo), SendResult::Ok);                 // user information, two reports
+    ASSERT_EQ(send(8, {0x2C, 0x01, 0x00, 0x00}), SendResult::Ok);  // logging interval 300 s
+    ASSERT_EQ(send(67, {0xFD, 0xE2}), SendResult::Ok);             // UTC-03:30
 
     ASSERT_TRUE(ReadParameterBlock());
     const std::vector<uint8_t> block(g_deviceInfo.begin(), g_deviceInfo.begin() + PARAMETER_BLOCK_SIZE);

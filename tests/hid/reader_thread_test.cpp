@@ -46,7 +46,7 @@ TEST(ReaderThread, PlugAndUnplugRaiseOneEventEach) {
 
     rig.bus.Replug(id);
     EXPECT_EQ(TakeEventsFor(500ms), std::vector<int32_t>{LINK_OPENED});
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 
@@ -60,7 +60,7 @@ TEST(ReaderThread, IdleLossIsNoticedWithinAboutASecond) {
     rig.bus.Unplug(id);
     rig.bus.Replug(id);
     EXPECT_EQ(TakeEventsFor(1500ms), (std::vector<int32_t>{LINK_LOST, LINK_OPENED}));
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
 }
 
 TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedSilently) {
@@ -95,7 +95,7 @@ TEST(ReaderThread, TwoLoggersAreCountedAndTheFirstIsUsed) {
     EXPECT_EQ(g_deviceCount.load(), 2);
     EXPECT_EQ(g_devicePaths[0], rig.bus.Path(first));
     EXPECT_EQ(g_devicePaths[1], rig.bus.Path(second));
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_EQ(rig.bus.Received(first).size(), 1u);
     EXPECT_TRUE(rig.bus.Received(second).empty());
 }
@@ -110,7 +110,7 @@ TEST(ReaderThread, IllegalFramesAreDroppedWithTheirMessage) {
         illegal[2] = pl;
         rig.bus.InjectReport(id, illegal);
         // The sender receives the logger's real answer, never the bad frame.
-        ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+        ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
         EXPECT_EQ(g_inReport[2], 7);
         EXPECT_EQ(g_inReport[6], 0);
         EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"HID接收到非法帧!"});
@@ -123,7 +123,7 @@ TEST(ReaderThread, AFailedReadWaitIsReportedAndReadingGoesOn) {
     logger.faults.failedReadWaits = 1;
     rig.Connect(logger);
     ASSERT_TRUE(rig.connected);
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"HID接收错误!"});
 }
 
@@ -186,7 +186,7 @@ TEST(ReaderThread, ABoxFromTheReaderIsShownWhileTheDialogThreadWaits) {
     rig.bus.InjectReport(id, illegal);
     // The reader holds in its box until this thread, waiting in the
     // exchange, shows it; then the answer comes through.
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_EQ(boxes.Shown(), std::vector<std::u16string>{u"HID接收到非法帧!"});
 }
 

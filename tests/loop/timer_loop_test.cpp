@@ -217,6 +217,21 @@ TEST(TimerLoop, LossWithAQueuedConfigurationInterruptsIt) {
     EXPECT_EQ(rig.ReceivedCodes(id), BLOCK_READ);
 }
 
+TEST(TimerLoop, AQueueWithNoRoomForTheClosingCommandSendsNothing) {
+    DialogRig rig;
+    const int id = rig.PlugAndLoad();
+    ASSERT_EQ(rig.Button(), u"Configure");
+    while (AppendRecord(PARAM_END, nullptr, 0)) {
+    }
+    ASSERT_GT(g_cmdQueueLength + RECORD_OVERHEAD, CMD_QUEUE_SIZE);
+    g_configPending = true;
+    rig.Tick();
+    EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"配置失败(命令发送失败)!"});
+    EXPECT_EQ(rig.ReceivedCodes(id), BLOCK_READ);
+    EXPECT_EQ(g_cmdQueueLength, 0);
+    EXPECT_FALSE(g_configPending);
+}
+
 // The button pressed just as the logger goes: the tick that takes the loss
 // drops the request, so nothing is attempted and no disabled "配置中..."
 // stays behind without a logger.

@@ -186,6 +186,21 @@ TEST(BuildConfiguration, ABusyQueueIsLeftAsItIs) {
     EXPECT_EQ(g_cmdQueueLength, length);
 }
 
+TEST(BuildConfiguration, AConfigurationThatDoesNotFitLeavesNothingQueued) {
+    DialogRig rig;
+    ASSERT_TRUE(LoadBlock(*rig.dlg, BlockBuilder().Bytes()));
+    ASSERT_TRUE(rig.dlg->ValidateForm());
+    g_cmdQueueCapacity = 477;  // one byte short of the full 478: PARAM_END finds no room
+    EXPECT_FALSE(rig.dlg->BuildConfiguration());
+    EXPECT_EQ(g_cmdQueueLength, 0);
+    EXPECT_FALSE(g_configPending);
+
+    g_cmdQueueCapacity = 478;
+    ASSERT_TRUE(rig.dlg->BuildConfiguration());
+    EXPECT_EQ(QueuedRecords().back().code, PARAM_END);
+    EXPECT_TRUE(g_configPending);
+}
+
 TEST(BuildConfiguration, ATypeWithoutRecordCodesSendsNoThirdChannel) {
     DialogRig rig;
     Configure(rig, BlockBuilder().Number(BLOCK_CH3_TYPE, 3));

@@ -170,17 +170,16 @@ TEST(DeviceParameterBlock, ShortBlockReadsMissingBytesAsZero) {
     EXPECT_EQ(empty.pdfPassword, "");
 }
 
-TEST(DeviceParameterBlock, TextsDecodeThroughTheAnsiCodePageWithinTheirWidth) {
+TEST(DeviceParameterBlock, TextsDecodeThroughTheAnsiCodePageAsTheirEditsHoldThem) {
     SetAnsiCodePage(936);
-    Bytes block = BlockWith(108, {0xD6, 0xD0, 0xCE, 0xC4, 0x00});
-    DeviceParameterBlock b = DeviceParameterBlock::FromBytes(block);
-    EXPECT_EQ(DecodeBlockText(b.deviceName, BLOCK_DEVICE_NAME), u"中文");
+    EXPECT_EQ(DecodeBlockText(BlockWith(108, {0xD6, 0xD0, 0xCE, 0xC4, 0x00}), BLOCK_DEVICE_NAME), u"中文");
 
     // A block of 0xFF: every byte undefined in the code page, no NUL anywhere.
-    DeviceParameterBlock junk = DeviceParameterBlock::FromBytes(Bytes(PARAMETER_BLOCK_SIZE, 0xFF));
-    EXPECT_EQ(DecodeBlockText(junk.userInfo, BLOCK_USER_INFO), std::u16string(100, u'?'));
-    EXPECT_EQ(junk.tempHigh, -1);
-    EXPECT_EQ(junk.humHigh, 0xFFFF);
+    const Bytes junk(PARAMETER_BLOCK_SIZE, 0xFF);
+    EXPECT_EQ(DecodeBlockText(junk, BLOCK_USER_INFO), std::u16string(99, u'?'));
+    EXPECT_EQ(DecodeBlockText(junk, BLOCK_PDF_PASSWORD), u"");
+    EXPECT_EQ(DeviceParameterBlock::FromBytes(junk).tempHigh, -1);
+    EXPECT_EQ(DeviceParameterBlock::FromBytes(junk).humHigh, 0xFFFF);
     SetAnsiCodePage(CP_ACP);
 }
 

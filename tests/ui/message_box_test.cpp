@@ -45,7 +45,7 @@ TEST(QtMessageBoxes, AReaderBoxIsShownWhileTheDialogThreadWaitsInAnExchange) {
     rig.bus.InjectReport(id, illegal);
     // This thread is the GUI thread and the dialog's: the reader's box is
     // shown by its wait, then the answer comes through.
-    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SEND_OK);
+    EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_EQ(closer.seen, QStringList{QtMessageBoxHost::Caption() + "|" + QStringLiteral("HID接收到非法帧!")});
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
