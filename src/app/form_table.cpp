@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "app/control_ids.h"
+#include "platform/tool_version.h"
 
-const char16_t DIALOG_CAPTION[] = u"Datalogger  Configuration Tool V4.12";
+const char16_t DIALOG_CAPTION[] = u"Datalogger  Configuration Tool " TOOL_VERSION_TEXT;
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// This tool's own version, 0xMMmm: the "V4.12" of the window title. Loggers
-// name the lowest tool version they accept in the same form.
-constexpr uint16_t TOOL_VERSION = 0x0412;
+// This tool's own version, TOOL_VERSION, is 0xMMmm: the "V4.12" of the window
+// title. Loggers name the lowest tool version they accept in the same form.
+#include "platform/tool_version.h"
 
 // "FW Version:V5.016" for the word 0x5016: the top four bits, then the low
 // twelve.

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/tool_version.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
 
@@ -24,7 +25,7 @@ const AboutLine LINES[] = {
     {u"FW L: illuminance logger", {34, 5, 92, 8}},
     {u"FW N: noise logger", {34, 13, 92, 8}},
     {u"FW W: wind speed logger", {34, 21, 92, 8}},
-    {u"Configuration Tool V4.12", {7, 35, 78, 8}},
+    {u"Configuration Tool " TOOL_VERSION_TEXT, {7, 35, 78, 8}},
 };
 
 constexpr DialogRect ICON_RECT{7, 6, 20, 20};
