@@ -18,6 +18,8 @@ packages=(
   qemu-system-x86 busybox-static cpio
   # the time zones the clock tests move through
   tzdata
+  # udev.pc, which tells the install where udev reads its rules
+  udev
 )
 
 missing=()
