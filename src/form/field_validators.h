@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -37,8 +39,8 @@ constexpr int DECIMAL_MAX_INT_DIGITS = 10;
 // of a Chinese character, is refused.
 constexpr std::array<bool, 256> TEXT_ALLOWED_BYTES = [] {
     std::array<bool, 256> allowed{};
-    for (int b = 0x20; b <= 0x7E; ++b) allowed[b] = true;
-    for (int b : {0x09, 0x0A, 0x0D, 0xA1, 0xA8, 0xAE, 0xB0, 0xBA}) allowed[b] = true;
+    for (size_t b = 0x20; b <= 0x7E; ++b) allowed[b] = true;
+    for (const size_t b : std::initializer_list<size_t>{0x09, 0x0A, 0x0D, 0xA1, 0xA8, 0xAE, 0xB0, 0xBA}) allowed[b] = true;
     return allowed;
 }();
 

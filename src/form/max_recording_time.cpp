@@ -15,12 +15,13 @@ constexpr int32_t DISPLAY_INTERVAL_MAX = 1440;
 void CUSBDlg::UpdateMaxRecordingTime() {
     int32_t interval = 0;
     if (ReadIntegerField(IDC_LOG_INTERVAL, interval, 0, DISPLAY_INTERVAL_MAX) != VALID_OK) return;
-    // A 24-bit capacity times 1440 needs 35 bits.
+    // A 24-bit capacity times 1440 needs 35 bits, which a double still holds
+    // exactly.
     const uint64_t total = static_cast<uint64_t>(g_capacityPoints) * static_cast<uint64_t>(interval);
     const std::u16string text =
         total <= SECONDS_PER_DAY
-            ? FormatText(u"Maximum Recording Time:%0.1fHours/%dpoints", {total / 3600.0, g_capacityPoints})
-            : FormatText(u"Maximum Recording Time:%0.1fDays/%dpoints", {total / 86400.0, g_capacityPoints});
+            ? FormatText(u"Maximum Recording Time:%0.1fHours/%dpoints", {static_cast<double>(total) / 3600.0, g_capacityPoints})
+            : FormatText(u"Maximum Recording Time:%0.1fDays/%dpoints", {static_cast<double>(total) / 86400.0, g_capacityPoints});
     m_form.SetWindowText(IDC_MAX_REC_TIME, text);
     InvalidateControl(IDC_MAX_REC_TIME);
 }

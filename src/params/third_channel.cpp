@@ -97,7 +97,7 @@ std::optional<Ch3Unit> Ch3UnitAt(uint8_t ch3Type, unsigned index) {
 }
 
 const Ch3UnitEntry* ShownCh3Unit(const Ch3TypeInfo& info, int index) {
-    if (index >= 0 && static_cast<size_t>(index) < info.units.size()) return &info.units[index];
+    if (index >= 0 && static_cast<size_t>(index) < info.units.size()) return &info.units[static_cast<size_t>(index)];
     if (info.unitOutsideList) return &info.units[*info.unitOutsideList];
     return nullptr;
 }

@@ -28,7 +28,8 @@ void RunEpisodes(uint32_t stream, int count, bool slow) {
     int configured = 0;
     int lateRequests = 0;
     for (int i = 0; i < count; ++i) {
-        const uint32_t seed = seeds();
+        // mt19937 draws 32-bit numbers, whatever the width of its result type.
+        const uint32_t seed = static_cast<uint32_t>(seeds());
         const EpisodeOutcome outcome = RunEpisode(seed, slow);
         configured += outcome.configured;
         lateRequests += outcome.lateRequests;

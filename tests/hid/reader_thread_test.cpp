@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <thread>
 
 #include "hid/command_exchange.h"
@@ -101,7 +102,7 @@ TEST(ReaderThread, TwoLoggersAreCountedAndTheFirstIsUsed) {
 }
 
 TEST(ReaderThread, IllegalFramesAreDroppedWithTheirMessage) {
-    for (uint8_t pl : {0, 5, 65, 255}) {
+    for (const uint8_t pl : std::initializer_list<uint8_t>{0, 5, 65, 255}) {
         SCOPED_TRACE(int(pl));
         LinkRig rig;
         const int id = rig.Connect();

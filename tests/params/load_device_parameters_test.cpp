@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <random>
 
 #include "app/form_values.h"
@@ -136,7 +137,7 @@ TEST(LoadDeviceParameters, ANewerToolIsDemandedWithAMessageAndNothingLoads) {
                                 IDC_CH3_LOW_LABEL, IDC_CH3_HIGH_LABEL}));
     EXPECT_EQ(g_pendingEvents, EVT_ENABLE_ALARM);
 
-    for (uint16_t accepted : {0x0000, 0xFFFF, 0x0412}) {
+    for (const uint16_t accepted : std::initializer_list<uint16_t>{0x0000, 0xFFFF, 0x0412}) {
         EXPECT_TRUE(LoadBlock(*rig.dlg, BlockBuilder().Number(BLOCK_MIN_TOOL_VERSION, accepted).Bytes()));
     }
     EXPECT_EQ(rig.messages.Texts().size(), 1u);
