@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds and runs the whole test suite: the plain build,
-# then under AddressSanitizer + UndefinedBehaviorSanitizer, then under
+# Sets up the machine, builds and runs the whole test suite: the plain build
+# (the ci preset, where a compiler warning fails the build), then under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then under
 # ThreadSanitizer, then the fuzzers for a fixed number of inputs, then the
 # end-to-end HID test in a virtual machine. Stops at the first failure.
 set -euo pipefail
@@ -9,12 +10,12 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
-for preset in debug asan tsan; do
+for preset in ci asan tsan; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
 ./scripts/fuzz.sh
-./tests/e2e/run_vm_test.sh build/debug
-echo "All tests passed (debug, asan, tsan, fuzz, and the end-to-end run unless SKIPPED above)."
+./tests/e2e/run_vm_test.sh build/ci
+echo "All tests passed (ci, asan, tsan, fuzz, and the end-to-end run unless SKIPPED above)."

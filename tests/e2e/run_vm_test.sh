@@ -3,13 +3,14 @@
 # HID modules, a busybox initramfs and the end-to-end programs, and runs the
 # tool's HID link against a logger that is a real USB device on a virtual bus.
 #
-# Usage: tests/e2e/run_vm_test.sh [build dir]   (default: build/debug)
+# Usage: tests/e2e/run_vm_test.sh [build dir]   (default: build/ci, the plain
+# run of scripts/test.sh)
 # Exits 0 on PASS, 1 on FAIL; prints "SKIPPED: <reason>" and exits 0 when
 # this machine cannot run the virtual machine at all.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-build=${1:-build/debug}
+build=${1:-build/ci}
 kernel_dir=${E2E_KERNEL_DIR:-$root/build/e2e-kernel}    # filled by scripts/setup.sh
 work=$root/build/e2e
 time_limit=${E2E_TIME_LIMIT:-480}
