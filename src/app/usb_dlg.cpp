@@ -8,6 +8,7 @@
 #include "hid/link_state.h"
 #include "hid/record_queue.h"
 #include "loop/loop_state.h"
+#include "platform/message_box.h"
 #include "params/device_values.h"
 #include "params/pending_configuration.h"
 #include "upgrade/upgrade_state.h"
@@ -148,4 +149,14 @@ void CUSBDlg::OnEnChangeLogInterval() {
 
 void CUSBDlg::OnBnClickedTimedStart() {
     m_form.EnableWindow(IDC_START_TIME, m_form.GetCheck(IDC_TIMED_START) == 1);
+}
+
+void CUSBDlg::ShowConfigurationOutcome(ConfigurationOutcome outcome, std::u16string_view text) {
+    AfxMessageBox(text);
+    Events().ConfigurationFinished(outcome, text);
+}
+
+void CUSBDlg::ShowUpgradeOutcome(UpgradeOutcome outcome, std::u16string_view text) {
+    AfxMessageBox(text);
+    Events().UpgradeFinished(outcome, text);
 }

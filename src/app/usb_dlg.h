@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
 
+#include "app/dialog_events.h"
 #include "form/field_validators.h"
 #include "hid/reader_thread.h"
 #include "platform/form.h"
@@ -28,6 +30,11 @@ public:
     CUSBDlg& operator=(const CUSBDlg&) = delete;
 
     Form& form() { return m_form; }
+
+    // Where the dialog's outcomes go besides its message boxes; nullptr:
+    // nowhere. The sink must outlive the dialog or be replaced first.
+    void SetEventSink(DialogEvents* sink) { m_events = sink ? sink : &m_noEvents; }
+    DialogEvents& Events() { return *m_events.load(); }
 
     // Fills the form with its defaults, resets the link state, starts the
     // reader thread and arms the timer. Returns true.
@@ -128,8 +135,14 @@ private:
     bool ValidatePdfPassword();
     bool BuildUpgradeReport();
 
+    // Shows `text` and raises the outcome it stands for.
+    void ShowConfigurationOutcome(ConfigurationOutcome outcome, std::u16string_view text);
+    void ShowUpgradeOutcome(UpgradeOutcome outcome, std::u16string_view text);
+
     Form m_form;
     TimerHost& m_timer;
+    DialogEvents m_noEvents;
+    std::atomic<DialogEvents*> m_events{&m_noEvents};
     // Before m_reader, which drives the upgrade through it.
     DialogUpgradeBranch m_upgradeBranch{*this};
     // The logger plugged last has been told that its upgrade image is
