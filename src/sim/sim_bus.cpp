@@ -104,7 +104,7 @@ std::vector<std::string> SimBus::EnumerateLoggers() {
     for (const auto& slot : slots_) {
         if (!slot->present) continue;
         const SimLogger& l = slot->logger;
-        devices.push_back({slot->path, l.vendorId, l.productId, l.releaseNumber});
+        devices.push_back({slot->path, l.vendorId, l.productId, l.releaseNumber, {}});
     }
     return SelectLoggerPaths(devices);
 }
