@@ -111,6 +111,7 @@ bool CUSBDlg::OnInitDialog() {
     g_ch3Low = g_ch3High = 0;
     ResetDeviceValues();
     g_pendingConfig = PendingConfiguration{};
+    m_loadedTexts.clear();
     m_form.SetWindowText(IDC_HUM_LOW, u"20.0");
     m_form.SetWindowText(IDC_HUM_HIGH, u"80.0");
     m_form.SetWindowText(IDC_CH3_LOW, u"1.0");

@@ -3,13 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <span>
 #include <string_view>
 
 #include "app/dialog_events.h"
 #include "form/field_validators.h"
 #include "hid/reader_thread.h"
+#include "params/block_layout.h"
 #include "platform/form.h"
 #include "platform/timer_host.h"
 #include "platform/waits.h"
@@ -129,6 +132,7 @@ private:
     void ShowCh3Type(uint8_t ch3Type);
     void LoadSettings(const DeviceParameterBlock& block);
     void LoadCh3Alerts(const DeviceParameterBlock& block);
+    void ShowBlockText(int controlId, BlockField field);
     bool ReadTempAlert(int controlId, double& celsius, double& fahrenheit, FieldName name);
     bool ValidateTextField(int controlId, std::span<uint8_t> field, bool checkChars, bool allowEmpty,
                            std::u16string_view name);
@@ -148,6 +152,13 @@ private:
     // The logger plugged last has been told that its upgrade image is
     // missing; told again only after the next plug.
     bool m_imageProblemShown = false;
+    // The identity texts as last loaded into their edits: the text shown and
+    // the logger's bytes behind it.
+    struct LoadedText {
+        std::u16string shown;
+        std::string bytes;
+    };
+    std::map<int, LoadedText> m_loadedTexts;
     // Loads of a logger back from its upgrade that failed, and when the next
     // is due.
     int m_restartLoads = 0;
