@@ -8,8 +8,15 @@
 
 #include <thread>
 
-#include "support/dialog_rig.h"
-#include "support/upgrade_rig.h"
+#include "app/control_ids.h"
+#include "app/headless_front_end.h"
+#include "app/usb_dlg.h"
+#include "hid/link_state.h"
+#include "params/block_bytes.h"
+#include "params/block_layout.h"
+#include "platform/message_box.h"
+#include "sim/sim_bus.h"
+#include "sim/stand_in_images.h"
 
 namespace {
 
@@ -18,23 +25,56 @@ using namespace std::chrono_literals;
 constexpr double ANSWERED_REPORTS = 1044;
 constexpr auto USB_FRAME = 1ms;
 
+// Counts the boxes the tool shows: any box means the upgrade failed.
+class CountedMessages : public MessageBoxHost {
+public:
+    CountedMessages() { SetMessageBoxHost(this); }
+    ~CountedMessages() override { SetMessageBoxHost(nullptr); }
+    void Show(std::u16string_view) override { ++shown; }
+    std::atomic<int> shown{0};
+};
+
+// A noise logger of the family the images serve, one version older.
+SimLogger OutdatedLogger() {
+    std::vector<uint8_t> block = SimLogger::DefaultBlock();
+    WriteBlockNumber(block, BLOCK_FW_VERSION_HIGH, 0x50);
+    WriteBlockNumber(block, BLOCK_FW_VERSION_LOW, 0x10);
+    WriteBlockNumber(block, BLOCK_CH3_TYPE, 1);
+    return SimLogger(block);
+}
+
 // One upgrade of a freshly plugged logger; the time from the tick that
 // starts it until the restart report is written. Zero when it failed.
 std::chrono::duration<double> TimeOneUpgrade(bool frameTiming) {
-    DialogRig rig;
-    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
-    if (rig.Button() != u"Configure") return {};
-    rig.bus.Modify(id, [&](SimLogger& l) { l.faults.usbFrameTiming = frameTiming; });
-    rig.Click(IDC_CONFIGURE);
-
-    const auto start = std::chrono::steady_clock::now();
-    rig.Tick();
-    const auto limit = start + 30s;
-    while (g_upgradeState.load(std::memory_order_acquire) != UPGRADE_RESTARTING) {
-        if (std::chrono::steady_clock::now() > limit || !rig.messages.Texts().empty()) return {};
-        std::this_thread::sleep_for(20us);
+    SimBus bus;
+    CountedMessages messages;
+    SetHidAccess(&bus);
+    InstallStandInImages();
+    HeadlessFrontEnd frontEnd;
+    std::chrono::duration<double> took{};
+    {
+        CUSBDlg dlg(frontEnd.Timer());
+        dlg.OnInitDialog();
+        frontEnd.Tick(dlg);  // the first tick
+        SimLogger logger = OutdatedLogger();
+        logger.faults.usbFrameTiming = frameTiming;
+        bus.Plug(std::move(logger));
+        const bool loaded = frontEnd.RunUntil(
+            dlg, [&] { return dlg.form().GetWindowText(IDC_CONFIGURE) == u"Configure"; }, 10s, 1ms);
+        if (loaded) {
+            dlg.form().UserClicks(IDC_CONFIGURE);
+            const auto start = std::chrono::steady_clock::now();
+            frontEnd.Tick(dlg);
+            const auto limit = start + 30s;
+            while (g_upgradeState.load(std::memory_order_acquire) != UPGRADE_RESTARTING &&
+                   std::chrono::steady_clock::now() < limit && messages.shown == 0) {
+                std::this_thread::sleep_for(20us);
+            }
+            if (g_upgradeState.load() == UPGRADE_RESTARTING) took = std::chrono::steady_clock::now() - start;
+        }
     }
-    return std::chrono::steady_clock::now() - start;
+    SetHidAccess(nullptr);
+    return took;
 }
 
 void BM_WholeUpgrade(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "hid/link_state.h"
 #include "hid/record_queue.h"
 #include "loop/loop_state.h"
+#include "platform/message_box.h"
 #include "params/device_values.h"
 #include "params/pending_configuration.h"
 #include "upgrade/upgrade_state.h"
@@ -110,6 +111,7 @@ bool CUSBDlg::OnInitDialog() {
     g_ch3Low = g_ch3High = 0;
     ResetDeviceValues();
     g_pendingConfig = PendingConfiguration{};
+    m_loadedTexts.clear();
     m_form.SetWindowText(IDC_HUM_LOW, u"20.0");
     m_form.SetWindowText(IDC_HUM_HIGH, u"80.0");
     m_form.SetWindowText(IDC_CH3_LOW, u"1.0");
@@ -148,4 +150,14 @@ void CUSBDlg::OnEnChangeLogInterval() {
 
 void CUSBDlg::OnBnClickedTimedStart() {
     m_form.EnableWindow(IDC_START_TIME, m_form.GetCheck(IDC_TIMED_START) == 1);
+}
+
+void CUSBDlg::ShowConfigurationOutcome(ConfigurationOutcome outcome, std::u16string_view text) {
+    AfxMessageBox(text);
+    Events().ConfigurationFinished(outcome, text);
+}
+
+void CUSBDlg::ShowUpgradeOutcome(UpgradeOutcome outcome, std::u16string_view text) {
+    AfxMessageBox(text);
+    Events().UpgradeFinished(outcome, text);
 }

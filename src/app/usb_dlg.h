@@ -1,13 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <span>
 #include <string_view>
 
+#include "app/dialog_events.h"
 #include "form/field_validators.h"
 #include "hid/reader_thread.h"
+#include "params/block_layout.h"
 #include "platform/form.h"
 #include "platform/timer_host.h"
 #include "platform/waits.h"
@@ -28,6 +33,11 @@ public:
     CUSBDlg& operator=(const CUSBDlg&) = delete;
 
     Form& form() { return m_form; }
+
+    // Where the dialog's outcomes go besides its message boxes; nullptr:
+    // nowhere. The sink must outlive the dialog or be replaced first.
+    void SetEventSink(DialogEvents* sink) { m_events = sink ? sink : &m_noEvents; }
+    DialogEvents& Events() { return *m_events.load(); }
 
     // Fills the form with its defaults, resets the link state, starts the
     // reader thread and arms the timer. Returns true.
@@ -122,19 +132,33 @@ private:
     void ShowCh3Type(uint8_t ch3Type);
     void LoadSettings(const DeviceParameterBlock& block);
     void LoadCh3Alerts(const DeviceParameterBlock& block);
+    void ShowBlockText(int controlId, BlockField field);
     bool ReadTempAlert(int controlId, double& celsius, double& fahrenheit, FieldName name);
     bool ValidateTextField(int controlId, std::span<uint8_t> field, bool checkChars, bool allowEmpty,
                            std::u16string_view name);
     bool ValidatePdfPassword();
     bool BuildUpgradeReport();
 
+    // Shows `text` and raises the outcome it stands for.
+    void ShowConfigurationOutcome(ConfigurationOutcome outcome, std::u16string_view text);
+    void ShowUpgradeOutcome(UpgradeOutcome outcome, std::u16string_view text);
+
     Form m_form;
     TimerHost& m_timer;
+    DialogEvents m_noEvents;
+    std::atomic<DialogEvents*> m_events{&m_noEvents};
     // Before m_reader, which drives the upgrade through it.
     DialogUpgradeBranch m_upgradeBranch{*this};
     // The logger plugged last has been told that its upgrade image is
     // missing; told again only after the next plug.
     bool m_imageProblemShown = false;
+    // The identity texts as last loaded into their edits: the text shown and
+    // the logger's bytes behind it.
+    struct LoadedText {
+        std::u16string shown;
+        std::string bytes;
+    };
+    std::map<int, LoadedText> m_loadedTexts;
     // Loads of a logger back from its upgrade that failed, and when the next
     // is due.
     int m_restartLoads = 0;

@@ -1,6 +1,8 @@
 #include "hid/hidapi_access.h"
 
 #include <hidapi/hidapi.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -29,10 +31,29 @@ struct HidapiAccess::Device {
     }
 };
 
+std::string UsbDeviceOfNode(const std::string& path) {
+    // /sys/class/hidraw/hidrawN/device is the HID device, below the USB
+    // interface, below the USB device: two levels up is what one logger's
+    // nodes have in common.
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || path.compare(slash + 1, 6, "hidraw") != 0) return {};
+    char resolved[PATH_MAX];
+    const std::string link = "/sys/class/hidraw/" + path.substr(slash + 1) + "/device";
+    if (!realpath(link.c_str(), resolved)) return {};
+    std::string device = resolved;
+    for (int up = 0; up < 2; ++up) {
+        const std::string::size_type last = device.rfind('/');
+        if (last == std::string::npos || last == 0) return {};
+        device.resize(last);
+    }
+    return device;
+}
+
 std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
     std::vector<HidDeviceInfo> devices;
     for (const hid_device_info* d = first; d != nullptr; d = d->next) {
-        devices.push_back({d->path ? d->path : "", d->vendor_id, d->product_id, d->release_number});
+        const std::string path = d->path ? d->path : "";
+        devices.push_back({path, d->vendor_id, d->product_id, d->release_number, UsbDeviceOfNode(path)});
     }
     return devices;
 }

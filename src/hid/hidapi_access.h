@@ -77,5 +77,9 @@ private:
     HidHandle nextHandle_ = 1;
 };
 
+// The sysfs folder of the USB device that the hidraw node at `path` belongs
+// to; empty when it cannot be told.
+std::string UsbDeviceOfNode(const std::string& path);
+
 // hidapi's enumeration list as plain records, in list order.
 std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first);

@@ -115,6 +115,13 @@ void ReaderThread::ReceiveReport() {
             AfxMessageBox(u"HID接收错误!");
             return;
         case ReadOutcome::Completed:
+            if (count > 0 && (count != REPORT_SIZE || g_inReport[0] != REPORT_ID)) {
+                // hidraw hands over whatever input report arrived, of its own
+                // length and report id; only a whole report 0x01 is the
+                // logger's answer. Anything else is dropped and the same read
+                // goes on: nothing is sent again for it.
+                continue;
+            }
             TakeReport(count);
             return;
         }

@@ -32,7 +32,8 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
             g_imageSize = 0;
             g_imageSent = 0;
             SetUpgradeState(UPGRADE_IDLE);
-            AfxMessageBox(u"Upgrade interrupted. Please ensure the device is properly connected!");
+            ShowUpgradeOutcome(UpgradeOutcome::Interrupted,
+                               u"Upgrade interrupted. Please ensure the device is properly connected!");
         }
         if (g_deviceCount.load(std::memory_order_acquire) != 0 ||
             g_linkEvent.load(std::memory_order_acquire) != LINK_NONE) {
@@ -42,6 +43,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
             } else if (link == LINK_LOST) {
                 SetLinkEvent(LINK_NONE);
                 ResetDeviceDisplay();
+                Events().DeviceLost();
                 // A request made for the logger that has just gone has no
                 // logger to go to, and is not carried over to the next one.
                 g_pendingEvents &= ~EVT_CONFIGURE;
@@ -89,10 +91,15 @@ void CUSBDlg::LoadOpenedDevice() {
     if (usable && !LoadDeviceParameters(loadAll)) {
         // Refused with its own message: trying again would only repeat it.
         if (restarting) EndRestart(false);
+        Events().DeviceRefused();
         return;
     }
     if (!usable) {
-        if (restarting) RetryRestartLoad();
+        if (restarting) {
+            RetryRestartLoad();
+        } else {
+            Events().DeviceRefused();
+        }
         return;
     }
 
@@ -101,10 +108,12 @@ void CUSBDlg::LoadOpenedDevice() {
         m_restartRetryDue = false;
         g_pendingEvents |= EVT_CONFIGURE;
         SetUpgradeState(UPGRADE_IDLE);
+        Events().DeviceLoaded();
         return;
     }
     SetButton(u"Configure", true);
     if (m_form.GetCheck(IDC_AUTO_SETUP) == 1) g_pendingEvents |= EVT_CONFIGURE;
+    Events().DeviceLoaded();
 }
 
 // A logger just back from its upgrade may not answer at once: its block is
@@ -124,14 +133,16 @@ void CUSBDlg::EndRestart(bool tellUser) {
     SetUpgradeState(UPGRADE_IDLE);
     SetButton(u"Input Device", false);
     if (tellUser) {
-        AfxMessageBox(u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
-                      u"Please unplug the logger and plug it in again.");
+        ShowUpgradeOutcome(UpgradeOutcome::RestartUnreadable,
+                           u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
+                           u"Please unplug the logger and plug it in again.");
     }
 }
 
 void CUSBDlg::ResetDeviceDisplay() {
     if (g_configPending) {
-        AfxMessageBox(u"Configuration interrupted. Please ensure the device is properly connected!");
+        ShowConfigurationOutcome(ConfigurationOutcome::Interrupted,
+                                 u"Configuration interrupted. Please ensure the device is properly connected!");
     }
     ClearRecordQueue();
     m_form.SetWindowText(IDC_VDD_BAT, u"");

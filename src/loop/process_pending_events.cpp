@@ -45,17 +45,24 @@ void CUSBDlg::RunConfigureStep() {
 
     if (CheckFirmwareUpgrade()) {
         if (g_deviceCount.load(std::memory_order_acquire) > 1) {
-            AfxMessageBox(u"升级失败,请确保只有一个设备插入USB!");
+            ShowUpgradeOutcome(UpgradeOutcome::MoreThanOneLogger, u"升级失败,请确保只有一个设备插入USB!");
             return;
         }
         m_form.EnableWindow(IDC_CONFIGURE, false);
         StartUpgrade();
         return;
     }
-    if (ValidateForm()) {
-        BuildConfiguration();
-        SetButton(u"配置中...", false);
-    } else {
+    if (!ValidateForm()) {
         SetButton(u"写入配置(HID)", true);
+        Events().ConfigurationFinished(ConfigurationOutcome::FormInvalid, LastMessageShown());
+        return;
     }
+    if (!BuildConfiguration()) {
+        // Nothing was queued: the button is offered again rather than left
+        // at "配置中..." with nothing to send.
+        SetButton(u"写入配置(HID)", true);
+        Events().ConfigurationFinished(ConfigurationOutcome::NotQueued, u"");
+        return;
+    }
+    SetButton(u"配置中...", false);
 }

@@ -15,39 +15,47 @@ void CUSBDlg::SendConfiguration() {
     if (!AppendRecord(CMD_CONFIG_CLOSE, nullptr, 0)) {
         // Without its closing command the logger would be left waiting for
         // the rest of a configuration: better none of it goes.
-        AfxMessageBox(u"配置失败(命令发送失败)!");
         ClearRecordQueue();
+        ShowConfigurationOutcome(ConfigurationOutcome::SendFailed, u"配置失败(命令发送失败)!");
         return;
     }
 
     uint16_t position = 0;
     QueuedRecord record;
     bool done = false;
+    ConfigurationOutcome outcome = ConfigurationOutcome::Written;
+    std::u16string_view shown;
+    const auto fail = [&](ConfigurationOutcome why, std::u16string_view text) {
+        AfxMessageBox(text);
+        outcome = why;
+        shown = text;
+    };
     while (!done && NextQueuedRecord(position, record)) {
         if (record.payloadLength < 0) {
             // A corrupt entry: nothing after it can be trusted.
-            AfxMessageBox(u"HID命令格式错误!");
+            fail(ConfigurationOutcome::BadQueueEntry, u"HID命令格式错误!");
             break;
         }
         SendChunked(record.code, record.payload, static_cast<uint32_t>(record.payloadLength),
                     [&](SendResult result) {
                         if (result != SendResult::Ok) {
-                            AfxMessageBox(u"配置失败(命令发送失败)!");
+                            fail(ConfigurationOutcome::SendFailed, u"配置失败(命令发送失败)!");
                             done = true;
                         } else if (IsClosingCode(record.code)) {
                             // Nothing was answered; the configuration is complete.
                             done = true;
                         } else if (g_inReport[REPORT_CODE] == REPLY_STATUS &&
                                    IsCommandError(g_inReport[REPORT_PAYLOAD])) {
-                            AfxMessageBox(u"命令错误!");
+                            fail(ConfigurationOutcome::CommandError, u"命令错误!");
                             done = true;
                         } else if (record.code == PARAM_END && g_inReport[REPORT_PAYLOAD] == 1) {
                             // The closing command is still sent.
-                            AfxMessageBox(u"配置失败(结束命令失败)!");
+                            fail(ConfigurationOutcome::EndFailed, u"配置失败(结束命令失败)!");
                         }
                         return !done;
                     });
     }
     ReleaseReply();
     ClearRecordQueue();
+    Events().ConfigurationFinished(outcome, shown);
 }

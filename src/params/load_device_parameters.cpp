@@ -5,6 +5,7 @@
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
 #include "loop/loop_state.h"
+#include "params/block_bytes.h"
 #include "params/device_parameter_block.h"
 #include "params/device_values.h"
 #include "params/third_channel.h"
@@ -45,7 +46,7 @@ bool CUSBDlg::LoadDeviceParameters(bool loadAll) {
 
     if (!loadAll) {
         // A locked form takes only the logger's identity.
-        m_form.SetWindowText(IDC_DEVICE_ID, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
+        ShowBlockText(IDC_DEVICE_ID, BLOCK_DEVICE_ID);
         InvalidateControl(IDC_DEVICE_ID);
         g_pendingEvents |= EVT_ENABLE_ALARM;
         return true;
@@ -129,12 +130,12 @@ void CUSBDlg::LoadSettings(const DeviceParameterBlock& block) {
 
     LoadCh3Alerts(block);
 
-    m_form.SetWindowText(IDC_DEVICE_NAME, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_NAME));
-    m_form.SetWindowText(IDC_DEVICE_ID, DecodeBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
+    ShowBlockText(IDC_DEVICE_NAME, BLOCK_DEVICE_NAME);
+    ShowBlockText(IDC_DEVICE_ID, BLOCK_DEVICE_ID);
     InvalidateControl(IDC_DEVICE_ID);
-    m_form.SetWindowText(IDC_WEBSITE, DecodeBlockText(g_deviceInfo, BLOCK_WEBSITE));
-    m_form.SetWindowText(IDC_USER_INFO, DecodeBlockText(g_deviceInfo, BLOCK_USER_INFO));
-    m_form.SetWindowText(IDC_TRADEMARK, DecodeBlockText(g_deviceInfo, BLOCK_TRADEMARK));
+    ShowBlockText(IDC_WEBSITE, BLOCK_WEBSITE);
+    ShowBlockText(IDC_USER_INFO, BLOCK_USER_INFO);
+    ShowBlockText(IDC_TRADEMARK, BLOCK_TRADEMARK);
     m_form.SetWindowText(IDC_PDF_PASSWORD, DecodeBlockText(g_deviceInfo, BLOCK_PDF_PASSWORD));
 
     m_form.SetCheck(IDC_POWER_SAVE, block.PowerSaveOn() ? 1 : 0);
@@ -182,4 +183,15 @@ void CUSBDlg::LoadCh3Alerts(const DeviceParameterBlock& block) {
     m_form.EnableWindow(IDC_CH3_HIGH, true);
     m_form.EnableWindow(IDC_CH3_LOW, true);
     g_pendingEvents |= EVT_CH3_UNIT;
+}
+
+// The text as the edit shows it, and the bytes it was read from: a field the
+// user leaves as loaded goes back to the logger with exactly those bytes,
+// whatever the code page makes of them (a multi-byte code page has byte
+// sequences that no conversion keeps, and the edit shows one character less
+// than a full field holds).
+void CUSBDlg::ShowBlockText(int controlId, BlockField field) {
+    std::u16string shown = DecodeBlockText(g_deviceInfo, field);
+    m_loadedTexts[controlId] = {shown, ReadBlockText(g_deviceInfo, field)};
+    m_form.SetWindowText(controlId, std::move(shown));
 }

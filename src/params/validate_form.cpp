@@ -132,16 +132,19 @@ bool CUSBDlg::ValidateForm() {
 }
 
 // The text in the ANSI code page, at most the field's width in bytes (a text
-// of exactly that width fills the field without a NUL). A character the
+// of exactly that width fills the field without a NUL); a text as it was
+// loaded is taken as the bytes it was loaded from. A character the
 // code page cannot hold would reach the logger as '?': it is refused like
 // any other character the field does not take. A failed field is left empty.
 bool CUSBDlg::ValidateTextField(int controlId, std::span<uint8_t> field, bool checkChars, bool allowEmpty,
                                 std::u16string_view name) {
     const std::u16string text = m_form.GetWindowText(controlId);
-    std::string bytes = WideToMultiByte(text);
+    const auto loaded = m_loadedTexts.find(controlId);
+    const bool asLoaded = loaded != m_loadedTexts.end() && loaded->second.shown == text;
+    std::string bytes = asLoaded ? loaded->second.bytes : WideToMultiByte(text);
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
     TextResult result = ValidateText(bytes, static_cast<uint8_t>(field.size()), checkChars, allowEmpty, name);
-    if (result == TEXT_OK && MultiByteToWide(bytes) != text.substr(0, text.find(u'\0'))) {
+    if (result == TEXT_OK && !asLoaded && MultiByteToWide(bytes) != text.substr(0, text.find(u'\0'))) {
         AfxMessageBox(FormatText(u"%s: 存在非法字符!", {name}));
         result = TEXT_BAD_CHAR;
     }

@@ -6,7 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -68,8 +72,9 @@ public:
     bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts all of `in`; each time the input cannot be converted, appends
-    // `replacement` to `out` and skips `skip` input bytes.
-    void Run(std::string_view in, std::string& out, std::string_view replacement, size_t skip) {
+    // `replacement` to `out`, skips `skip` input bytes and sets `*failed`.
+    void Run(std::string_view in, std::string& out, std::string_view replacement, size_t skip,
+             bool* failed = nullptr) {
         char* inPtr = const_cast<char*>(in.data());
         size_t inLeft = in.size();
         std::array<char, 256> buffer;
@@ -81,12 +86,24 @@ public:
             out.append(buffer.data(), buffer.size() - outLeft);
             if (result != static_cast<size_t>(-1) || error == E2BIG) continue;
             // EILSEQ (not defined) or EINVAL (cut short at the end).
+            if (failed) *failed = true;
             out.append(replacement);
             size_t step = skip < inLeft ? skip : inLeft;
             inPtr += step;
             inLeft -= step;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
+    }
+
+    // Emits what the converter still holds (1258 keeps a letter back in case
+    // a combining mark follows) and starts afresh.
+    void Flush(std::string& out) {
+        std::array<char, 16> buffer;
+        char* outPtr = buffer.data();
+        size_t outLeft = buffer.size();
+        iconv(handle_, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer.data(), buffer.size() - outLeft);
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
     }
 
 private:
@@ -109,6 +126,56 @@ std::string ToUtf16Le(std::u16string_view text) {
         out[2 * i + 1] = static_cast<char>(text[i] >> 8);
     }
     return out;
+}
+
+// The multi-byte code pages of the table; every other is one byte a character.
+bool IsSingleByte(CodePage codePage) {
+    return codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950;
+}
+
+// A single-byte code page as Windows converts it: every byte has a character
+// and every such character its byte, so that any byte survives a round trip.
+// Bytes the code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90 and 0x9D of
+// 1252, for one) stand for the C1 control of the same value, as on Windows;
+// glibc's iconv would make them '?'. Should that character belong to another
+// byte already, a private-use character U+F700 + byte stands in.
+struct SingleByteTable {
+    std::array<char16_t, 256> toWide{};
+    std::unordered_map<char16_t, char> toByte;
+};
+
+const SingleByteTable* TableFor(CodePage codePage) {
+    static std::mutex mutex;
+    static std::map<CodePage, std::unique_ptr<SingleByteTable>> tables;
+    std::lock_guard lock(mutex);
+    auto found = tables.find(codePage);
+    if (found != tables.end()) return found->second.get();
+
+    Converter converter("UTF-16LE", IconvName(codePage));
+    if (!converter.Valid()) return tables.emplace(codePage, nullptr).first->second.get();
+    auto table = std::make_unique<SingleByteTable>();
+    std::array<bool, 256> assigned{};
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        std::string utf16;
+        bool undefined = false;
+        converter.Run(std::string_view(&byte, 1), utf16, {}, 1, &undefined);
+        converter.Flush(utf16);
+        const std::u16string wide = FromUtf16Le(utf16);
+        if (!undefined && wide.size() == 1) {
+            table->toWide[b] = wide[0];
+            assigned[b] = true;
+            table->toByte.emplace(wide[0], byte);
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (assigned[b]) continue;
+        char16_t stand = static_cast<char16_t>(b);
+        if (table->toByte.count(stand)) stand = static_cast<char16_t>(0xF700 + b);
+        table->toWide[b] = stand;
+        table->toByte.emplace(stand, static_cast<char>(b));
+    }
+    return tables.emplace(codePage, std::move(table)).first->second.get();
 }
 
 }  // namespace
@@ -155,6 +222,15 @@ bool CodePageAvailable(CodePage codePage) {
 }
 
 std::u16string MultiByteToWide(std::string_view bytes, CodePage codePage) {
+    codePage = Resolve(codePage);
+    if (IsSingleByte(codePage)) {
+        if (const SingleByteTable* table = TableFor(codePage)) {
+            std::u16string out;
+            out.reserve(bytes.size());
+            for (char b : bytes) out += table->toWide[static_cast<unsigned char>(b)];
+            return out;
+        }
+    }
     Converter converter("UTF-16LE", IconvName(Resolve(codePage)));
     if (!converter.Valid()) {
         // Without a converter only ASCII is certain.
@@ -168,6 +244,18 @@ std::u16string MultiByteToWide(std::string_view bytes, CodePage codePage) {
 }
 
 std::string WideToMultiByte(std::u16string_view text, CodePage codePage) {
+    codePage = Resolve(codePage);
+    if (IsSingleByte(codePage)) {
+        if (const SingleByteTable* table = TableFor(codePage)) {
+            std::string out;
+            out.reserve(text.size());
+            for (char16_t c : text) {
+                const auto found = table->toByte.find(c);
+                out += found != table->toByte.end() ? found->second : '?';
+            }
+            return out;
+        }
+    }
     Converter converter(IconvName(Resolve(codePage)), "UTF-16LE");
     if (!converter.Valid()) {
         std::string out;

@@ -28,9 +28,11 @@ void SetAnsiCodePage(CodePage codePage);
 // True when this system can convert `codePage` in both directions.
 bool CodePageAvailable(CodePage codePage);
 
-// Bytes in `codePage` to UTF-16. A byte sequence that the code page does not
-// define becomes one '?' per byte, so a damaged text still shows, never
-// aborts the load.
+// Bytes in `codePage` to UTF-16. In a single-byte code page every byte has a
+// character, its unassigned bytes the C1 controls of the same value, as on
+// Windows, so that any byte comes back as it was. In a multi-byte one, a
+// byte sequence that the code page does not define becomes one '?' per byte,
+// so a damaged text still shows, never aborts the load.
 std::u16string MultiByteToWide(std::string_view bytes, CodePage codePage = CP_ACP);
 
 // UTF-16 to bytes in `codePage`. A character the code page cannot hold becomes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@
 //   - a user's pick sends CBN_SELCHANGE, a user's click BN_CLICKED.
 // Notifications are delivered synchronously on the calling thread, after the
 // change, with no lock held.
+//
+// Observers too are told on the thread that made the change, after it, with
+// no lock of the form held (they may read the form): the dialog's thread for
+// everything, except the main button's text and repaint, which the reader
+// thread changes while it sends a firmware image. An observer that has to
+// touch widgets hands the call over to its own thread.
 
 enum class ControlKind {
     Label,
@@ -114,9 +121,13 @@ private:
     Control& Find(int id);
     const Control& Find(int id) const;
     void Notify(int id, Notification what);
-    void Changed(size_t index);
+    void Changed(std::unique_lock<std::mutex>& lock, size_t index);
+    template <class Call>
+    void TellObserver(std::unique_lock<std::mutex>& lock, Call call);
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable callsDone_;
+    int observerCalls_ = 0;
     std::vector<Control> controls_;
     std::vector<int> invalidations_;
     int focus_ = 0;

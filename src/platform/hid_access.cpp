@@ -3,17 +3,47 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// "/dev/hidraw10" as ("/dev/hidraw", 10): nodes compare by their number.
+std::pair<std::string_view, unsigned long> NodeKey(std::string_view path) {
+    size_t digits = path.size();
+    while (digits > 0 && path[digits - 1] >= '0' && path[digits - 1] <= '9') --digits;
+    unsigned long number = 0;
+    for (size_t i = digits; i < path.size() && i < digits + 9; ++i) number = number * 10 + (path[i] - '0');
+    return {path.substr(0, digits), number};
+}
+
+bool NodeBefore(const std::string& a, const std::string& b) {
+    const auto ka = NodeKey(a);
+    const auto kb = NodeKey(b);
+    return ka != kb ? ka < kb : a < b;
+}
+
+}  // namespace
 
 std::vector<std::string> SelectLoggerPaths(const std::vector<HidDeviceInfo>& devices) {
-    std::vector<std::string> paths;
+    std::vector<const HidDeviceInfo*> matching;
     for (const HidDeviceInfo& d : devices) {
         if (d.vendorId == DEVICE_VID && d.productId == DEVICE_PID &&
             d.releaseNumber == DEVICE_VERSION && !d.path.empty()) {
-            paths.push_back(d.path);
+            matching.push_back(&d);
         }
     }
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::sort(matching.begin(), matching.end(),
+              [](const HidDeviceInfo* a, const HidDeviceInfo* b) { return NodeBefore(a->path, b->path); });
+    std::vector<std::string> paths;
+    std::set<std::string> seenDevices;
+    for (const HidDeviceInfo* d : matching) {
+        if (!paths.empty() && paths.back() == d->path) continue;
+        const std::string& device = d->usbDevice.empty() ? d->path : d->usbDevice;
+        if (!seenDevices.insert(device).second) continue;
+        paths.push_back(d->path);
+    }
     if (paths.size() > static_cast<size_t>(MAX_DEVICES)) paths.resize(MAX_DEVICES);
     return paths;
 }

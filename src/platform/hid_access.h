@@ -53,11 +53,17 @@ struct HidDeviceInfo {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t releaseNumber = 0;
+    // The USB device the interface belongs to (its sysfs folder); empty when
+    // unknown, and the path then stands for a device of its own.
+    std::string usbDevice;
 };
 
 // The paths of the matching loggers among `devices`: vendor id, product id and
-// release number all equal to the logger's, each path once, sorted so that the
-// order is stable from one enumeration to the next, at most MAX_DEVICES.
+// release number all equal to the logger's; one path for each logger, the
+// lowest-numbered node of its USB device (a logger is a USB device, whatever
+// number of HID interfaces it shows), in node-number order (/dev/hidraw9
+// before /dev/hidraw10) so that the order is stable from one enumeration to
+// the next; at most MAX_DEVICES.
 std::vector<std::string> SelectLoggerPaths(const std::vector<HidDeviceInfo>& devices);
 
 // The device operations the link needs, and nothing else. One realisation

@@ -5,6 +5,7 @@
 
 namespace {
 std::atomic<MessageBoxHost*> g_messageBoxHost{nullptr};
+thread_local std::u16string t_lastShown;
 }
 
 void SetMessageBoxHost(MessageBoxHost* host) {
@@ -12,6 +13,7 @@ void SetMessageBoxHost(MessageBoxHost* host) {
 }
 
 int AfxMessageBox(std::u16string_view text) {
+    t_lastShown = text;
     if (MessageBoxHost* host = g_messageBoxHost.load(std::memory_order_acquire)) {
         host->Show(text);
     } else {
@@ -23,3 +25,5 @@ int AfxMessageBox(std::u16string_view text) {
 void ServicePendingMessageBoxes() {
     if (MessageBoxHost* host = g_messageBoxHost.load(std::memory_order_acquire)) host->ServicePending();
 }
+
+std::u16string LastMessageShown() { return t_lastShown; }

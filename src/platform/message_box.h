@@ -28,6 +28,9 @@ void SetMessageBoxHost(MessageBoxHost* host);
 constexpr int IDOK = 1;
 int AfxMessageBox(std::u16string_view text);
 
+// The text of the last box shown on the calling thread, empty before any.
+std::u16string LastMessageShown();
+
 // Lets the installed host show the boxes other threads wait on (see
 // MessageBoxHost::ServicePending). Never holds a lock of the caller's.
 void ServicePendingMessageBoxes();

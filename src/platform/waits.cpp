@@ -43,3 +43,12 @@ void NotifyWaiters() {
     }
     wait_detail::Changed().notify_all();
 }
+
+bool WaitForAnyChange(MonotonicTime until) {
+    unsigned long long seen = 0;
+    {
+        std::lock_guard lock(wait_detail::Mutex());
+        seen = wait_detail::Generation();
+    }
+    return WaitUntil([seen] { return wait_detail::Generation() != seen; }, until);
+}

@@ -72,3 +72,7 @@ bool WaitFor(Ready ready, std::chrono::steady_clock::duration timeout, std::stop
              milliseconds recheck = milliseconds(20)) {
     return WaitUntil(ready, Now() + timeout, std::move(stop), recheck);
 }
+
+// Sleeps until the next NotifyWaiters() or until `until`, whichever comes
+// first; true when woken by a change.
+bool WaitForAnyChange(MonotonicTime until);

@@ -91,10 +91,10 @@ std::string SimBus::Path(int id) {
     return slots_.at(id)->path;
 }
 
-void SimBus::InjectReport(int id, const Report& report) {
+void SimBus::InjectReport(int id, const Report& report, size_t length) {
     std::lock_guard lock(mutex_);
     Slot& slot = *slots_.at(id);
-    if (slot.present) Deliver(slot, report);
+    if (slot.present) Deliver(slot, report, std::min(length, REPORT_SIZE));
 }
 
 std::vector<std::string> SimBus::EnumerateLoggers() {
@@ -104,7 +104,7 @@ std::vector<std::string> SimBus::EnumerateLoggers() {
     for (const auto& slot : slots_) {
         if (!slot->present) continue;
         const SimLogger& l = slot->logger;
-        devices.push_back({slot->path, l.vendorId, l.productId, l.releaseNumber});
+        devices.push_back({slot->path, l.vendorId, l.productId, l.releaseNumber, {}});
     }
     return SelectLoggerPaths(devices);
 }
@@ -136,7 +136,7 @@ SimBus::Slot* SimBus::Alive(HidHandle handle, bool forReading) {
     return &slot;
 }
 
-void SimBus::Deliver(Slot& slot, const Report& answer) {
+void SimBus::Deliver(Slot& slot, const Report& answer, size_t length) {
     MonotonicTime due = Now() + slot.logger.faults.answerDelay;
     if (slot.logger.faults.usbFrameTiming) {
         // The answer travels in the next interrupt-IN frame at the earliest.
@@ -145,7 +145,7 @@ void SimBus::Deliver(Slot& slot, const Report& answer) {
     }
     // Answers leave the device in order.
     if (!slot.inbox.empty()) due = std::max(due, slot.inbox.back().due);
-    slot.inbox.push_back({due, answer});
+    slot.inbox.push_back({due, answer, length});
     Changed();
 }
 
@@ -198,9 +198,10 @@ ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, i
         if (TakeFault(slot->logger.faults.failedReadWaits)) return ReadOutcome::WaitFailed;
         const auto now = Now();
         if (!slot->inbox.empty() && slot->inbox.front().due <= now) {
-            std::memcpy(into, slot->inbox.front().report.data(), REPORT_SIZE);
+            const Pending& next = slot->inbox.front();
+            std::memcpy(into, next.report.data(), next.length);
+            count = static_cast<uint32_t>(next.length);
             slot->inbox.pop_front();
-            count = REPORT_SIZE;
             return ReadOutcome::Completed;
         }
         if (now >= deadline) return ReadOutcome::TimedOut;

@@ -42,8 +42,10 @@ public:
     std::vector<uint8_t> Image(int id);
     // Number of reads posted on the logger since it was plugged.
     int PostedReads(int id);
-    // Delivers an input report the logger was not asked for.
-    void InjectReport(int id, const Report& report);
+    // Delivers an input report the logger was not asked for; `length` below
+    // REPORT_SIZE delivers only its first bytes, as hidraw hands over a
+    // shorter report of another id.
+    void InjectReport(int id, const Report& report, size_t length = REPORT_SIZE);
     std::string Path(int id);
 
     // HidAccess
@@ -62,6 +64,7 @@ private:
     struct Pending {
         MonotonicTime due;
         Report report;
+        size_t length = REPORT_SIZE;
     };
     struct Slot {
         SimLogger logger;
@@ -80,7 +83,7 @@ private:
 
     HidHandle Open(const std::string& path, bool forReading);
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
-    void Deliver(Slot& slot, const Report& answer); // under mutex_
+    void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
     void UnplugLocked(Slot& slot);
     void ComeBackLocked();  // restarted loggers whose time has come are present again

@@ -16,11 +16,12 @@ uint32_t ReplySum() {
 
 // The logger will take no more of this image; the button keeps its last
 // progress text until the logger is unplugged.
-void EndUpgrade(std::u16string_view message) {
+void EndUpgrade(CUSBDlg& dialog, UpgradeOutcome outcome, std::u16string_view message) {
     g_imageSize = 0;
     g_imageSent = 0;
     SetUpgradeState(UPGRADE_IDLE);
     AfxMessageBox(message);
+    dialog.Events().UpgradeFinished(outcome, message);
 }
 
 }  // namespace
@@ -37,13 +38,13 @@ bool DialogUpgradeBranch::FirstReportDue() {
 bool DialogUpgradeBranch::JudgeUpgradeReply() {
     if (g_outReport[REPORT_CODE] != CMD_FIRMWARE) return true;
     if (g_inReport[REPORT_CODE] != CMD_FIRMWARE) {
-        EndUpgrade(u"升级操作被拒绝!");
+        EndUpgrade(dialog_, UpgradeOutcome::Refused, u"升级操作被拒绝!");
         return false;
     }
     const bool closeAnswered = g_outReport[REPORT_PL] == PL_MIN;
     if (closeAnswered && ReplySum() != g_imageChecksum.load()) {
         // The restart is never sent: the logger keeps its old firmware.
-        EndUpgrade(u"升级失败:固件校验错误!");
+        EndUpgrade(dialog_, UpgradeOutcome::ChecksumWrong, u"升级失败:固件校验错误!");
         return false;
     }
     return true;

@@ -58,7 +58,7 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
         // of date, and the configuration goes out as it is.
         if (g_fwVersion < FAMILY_IMAGE_VERSION && !m_imageProblemShown) {
             m_imageProblemShown = true;
-            AfxMessageBox(MissingImageMessage(*slot));
+            ShowUpgradeOutcome(UpgradeOutcome::ImageUnusable, MissingImageMessage(*slot));
         }
         return false;
     }
@@ -68,7 +68,7 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
         g_image = nullptr;
         g_imageSize = 0;
         // The caller writes the configuration instead.
-        AfxMessageBox(u"固件PID/VID不匹配!");
+        ShowUpgradeOutcome(UpgradeOutcome::ImageMismatch, u"固件PID/VID不匹配!");
         return false;
     }
     return true;
@@ -110,6 +110,7 @@ bool CUSBDlg::BuildUpgradeReport() {
         const uint32_t after = Progress(sent + length, size);
         if (after != Progress(sent, size)) {
             m_form.SetWindowText(IDC_CONFIGURE, FormatText(u"升级中(%02d%%)", {after}));
+            Events().UpgradeProgress(sent + length, size);
         }
         return true;
     }
@@ -129,6 +130,7 @@ bool CUSBDlg::BuildUpgradeReport() {
         SetUpgradeState(UPGRADE_RESTARTING);
         m_form.SetWindowText(IDC_CONFIGURE, u"正在更新固件");
         InvalidateControl(IDC_CONFIGURE);
+        Events().UpgradeFinished(UpgradeOutcome::Restarting, u"");
     }
     return true;
 }

@@ -53,8 +53,8 @@ TEST(MainDialog, DefaultsAfterInitialisation) {
     DialogRig rig;
     // Writing the default texts raised notifications; none is left pending.
     EXPECT_EQ(g_pendingEvents, 0u);
-    EXPECT_TRUE(rig.timer.armed);
-    EXPECT_EQ(rig.timer.period, 50u);
+    EXPECT_TRUE(rig.timer.Armed());
+    EXPECT_EQ(rig.timer.Period(), 50u);
 
     const std::vector<std::pair<int, std::u16string>> texts = {
         {IDC_START_DELAY, u"30"}, {IDC_LOG_INTERVAL, u"1"},   {IDC_TEMP_LOW, u"2.0"},
@@ -133,7 +133,7 @@ TEST(MainDialog, RunsWithoutAReaderWhenNoThreadCanBeCreated) {
     EXPECT_EQ(rig.Button(), u"Input Device");
     EXPECT_EQ(g_linkEvent.load(), LINK_NONE);
     EXPECT_TRUE(rig.messages.Texts().empty());
-    EXPECT_TRUE(rig.timer.armed);
+    EXPECT_TRUE(rig.timer.Armed());
 }
 
 TEST(MainDialog, TimedStartEnablesThePicker) {

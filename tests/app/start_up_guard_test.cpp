@@ -100,7 +100,7 @@ public:
         if (initialise) dlg.OnInitDialog();
         if (whileOpen) whileOpen();
     }
-    ManualTimer timer;
+    LoopTimerHost timer;
     int runs = 0;
     bool initialise = false;
     std::function<void()> whileOpen;

@@ -27,8 +27,8 @@ TEST(TimerLoop, FirstTickShowsInputDeviceAndTalksToNoDevice) {
     EXPECT_GE(rig.form().InvalidationCount(IDC_CONFIGURE), 1);
     EXPECT_EQ(rig.form().Get(IDC_START_TIME).dateTimeFormat, u"dd/MM/yyyy HH:mm ");
     EXPECT_TRUE(rig.bus.Received(id).empty());
-    EXPECT_TRUE(rig.timer.armed);
-    EXPECT_EQ(rig.timer.period, 50u);
+    EXPECT_TRUE(rig.timer.Armed());
+    EXPECT_EQ(rig.timer.Period(), 50u);
 
     rig.Tick();  // the opening is taken from the second tick on
     EXPECT_EQ(rig.Button(), u"Configure");
@@ -289,7 +289,7 @@ TEST(TimerLoop, WhileSendingAnImageOnlyTheReaderTalks) {
     g_imageSize = 0xE400;
     g_pendingEvents = EVT_CONFIGURE;
     rig.Tick();
-    EXPECT_EQ(rig.timer.period, 100u);
+    EXPECT_EQ(rig.timer.Period(), 100u);
     EXPECT_EQ(g_pendingEvents, EVT_CONFIGURE);  // waits
     EXPECT_EQ(rig.ReceivedCodes(id), BLOCK_READ);
 
@@ -304,20 +304,20 @@ TEST(TimerLoop, WhileSendingAnImageOnlyTheReaderTalks) {
     EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
     EXPECT_EQ(g_imageSize.load(), 0u);
     EXPECT_EQ(rig.Button(), u"Input Device");
-    EXPECT_EQ(rig.timer.period, 50u);
+    EXPECT_EQ(rig.timer.Period(), 50u);
 }
 
 // A message box inside a tick holds the tick; the timer stays stopped.
 class TimerWatchingMessages : public MessageBoxHost {
 public:
-    explicit TimerWatchingMessages(ManualTimer& timer) : timer_(timer) { SetMessageBoxHost(this); }
+    explicit TimerWatchingMessages(const LoopTimerHost& timer) : timer_(timer) { SetMessageBoxHost(this); }
     ~TimerWatchingMessages() override { SetMessageBoxHost(nullptr); }
-    void Show(std::u16string_view) override { armedDuringBox = armedDuringBox || timer_.armed; ++shown; }
+    void Show(std::u16string_view) override { armedDuringBox = armedDuringBox || timer_.Armed(); ++shown; }
     bool armedDuringBox = false;
     int shown = 0;
 
 private:
-    ManualTimer& timer_;
+    const LoopTimerHost& timer_;
 };
 
 TEST(TimerLoop, TicksNeverOverlapAMessageBox) {
@@ -329,7 +329,7 @@ TEST(TimerLoop, TicksNeverOverlapAMessageBox) {
     rig.Tick();
     EXPECT_EQ(watch.shown, 1);
     EXPECT_FALSE(watch.armedDuringBox);
-    EXPECT_TRUE(rig.timer.armed);
+    EXPECT_TRUE(rig.timer.Armed());
 }
 
 }  // namespace

@@ -73,14 +73,30 @@ TEST(AnsiCodePage, UnmappableCharactersBecomeQuestionMarks) {
     }
 }
 
-TEST(AnsiCodePage, UndefinedBytesBecomeQuestionMarks) {
+TEST(AnsiCodePage, UndefinedMultiByteSequencesBecomeQuestionMarks) {
     const RoundTrip cases[] = {
         {936, u"a?b", "a\xFF" "b"},
         {936, u"中?", "\xD6\xD0\xD6"},  // lead byte cut off at the end
-        {1252, u"?", "\x81"},
     };
     for (const RoundTrip& c : cases) {
         EXPECT_EQ(MultiByteToWide(c.bytes, c.codePage), c.text) << c.codePage;
+    }
+}
+
+// In a single-byte code page every byte comes back as it was, the unassigned
+// ones as the C1 controls of their value, as Windows converts them.
+TEST(AnsiCodePage, EveryByteOfASingleByteCodePageRoundTrips) {
+    EXPECT_EQ(MultiByteToWide("\x81\x8D\x8F\x90\x9D", 1252), u"\u0081\u008D\u008F\u0090\u009D");
+    EXPECT_EQ(WideToMultiByte(u"\u0081\u009D", 1252), "\x81\x9D");
+    EXPECT_EQ(MultiByteToWide("\x80", 1252), u"€");
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (CodePage page : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+        SCOPED_TRACE(page);
+        if (!CodePageAvailable(page)) continue;
+        const std::u16string wide = MultiByteToWide(all, page);
+        ASSERT_EQ(wide.size(), 256u);
+        EXPECT_EQ(WideToMultiByte(wide, page), all);
     }
 }
 

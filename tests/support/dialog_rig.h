@@ -6,25 +6,13 @@
 #include <thread>
 
 #include "app/control_ids.h"
+#include "app/headless_front_end.h"
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
 #include "platform/local_time.h"
-#include "platform/timer_host.h"
 #include "sim/sim_bus.h"
 #include "sim/stand_in_images.h"
 #include "support/recorded_messages.h"
-
-// The dialog's timer, driven by hand: a test runs one tick at a time.
-class ManualTimer : public TimerHost {
-public:
-    void SetTimer(int, unsigned periodMs) override {
-        armed = true;
-        period = periodMs;
-    }
-    void KillTimer(int) override { armed = false; }
-    std::atomic<bool> armed{false};
-    std::atomic<unsigned> period{0};
-};
 
 // A computer clock set by the test: a local time and a standard offset.
 class FakeLocalClock : public LocalClock {
@@ -35,7 +23,7 @@ public:
     int32_t bias = -480;  // UTC+08:00
 };
 
-// The headless rig: the dialog with its form, a hand-driven timer, recorded
+// The headless rig: the dialog with its form, the headless front end, recorded
 // message boxes and a simulated bus. The dialog is initialised as the program
 // starts it; the reader thread runs for real.
 class DialogRig {
@@ -47,7 +35,7 @@ public:
         SetHidAccess(&access);
         SetLocalClock(&clock);
         InstallStandInImages();
-        dlg = std::make_unique<CUSBDlg>(timer);
+        dlg = std::make_unique<CUSBDlg>(frontEnd.Timer());
         dlg->OnInitDialog();
     }
     ~DialogRig() {
@@ -61,21 +49,13 @@ public:
     std::u16string Button() { return Text(IDC_CONFIGURE); }
 
     // One timer tick, as the platform delivers it: only while armed.
-    void Tick() {
-        if (timer.armed) dlg->OnTimer(TIMER_ID);
-    }
+    void Tick() { frontEnd.Tick(*dlg); }
 
-    // Ticks, with a pause between ticks as the timer's period gives the
-    // reader time, until `done` holds. False after `limit` of trying.
+    // Ticks, with a pause of 5 ms between ticks that gives the reader time,
+    // until `done` holds. False after `limit` of trying.
     bool TickUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return frontEnd.RunUntil(*dlg, done, limit, std::chrono::milliseconds(5));
     }
 
     // Waits, without ticking, until the reader has raised `event`.
@@ -105,7 +85,8 @@ public:
 
     SimBus bus;
     RecordedMessages messages;
-    ManualTimer timer;
+    HeadlessFrontEnd frontEnd;
+    const LoopTimerHost& timer = frontEnd.LoopTimer();
     FakeLocalClock clock;
     std::unique_ptr<CUSBDlg> dlg;
 };

@@ -182,6 +182,28 @@ TEST(WholeUpgrade, ALoggerBackWithoutItsBlockIsTriedAgainThenTheUserIsAsked) {
     }
 }
 
+// hidraw hands over any input report that arrives: a shorter one, or one of
+// another report id, is not the logger's answer. It is dropped without a
+// block sent again, and every later answer still meets its own block.
+TEST(WholeUpgrade, ReportsThatAreNotTheLoggersAnswerAreDropped) {
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.bus.Modify(id, [](SimLogger& l) { l.faults.answerDelay = std::chrono::milliseconds(200); });
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return UpgradeReports(rig.bus.Received(id)).size() >= 2; }));
+    const Report looksLikeAnAnswer = MakeReport(CMD_FIRMWARE);
+    rig.bus.InjectReport(id, looksLikeAnAnswer, 9);
+    Report otherId = looksLikeAnAnswer;
+    otherId[0] = 0x02;
+    rig.bus.InjectReport(id, otherId);
+    rig.bus.Modify(id, [](SimLogger& l) { l.faults.answerDelay = {}; });
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }, std::chrono::seconds(20)));
+
+    ExpectWholeImage(UpgradeReports(rig.bus.Received(id)), *g_noiseImage.image);
+    EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
 struct EndingCase {
     const char* what;
     std::function<void(SimFaults&)> fault;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// What became of a configuration the dialog started, as a front end decides
+// from it (never from the text of a message box). `shown` in each event is
+// the text of the box the dialog showed for it, empty when it showed none.
+enum class ConfigurationOutcome {
+    Written,        // every record answered, the closing command sent
+    EndFailed,      // "配置失败(结束命令失败)!": the closing command still went
+    SendFailed,     // "配置失败(命令发送失败)!": a report not sent or not answered
+    CommandError,   // "命令错误!": the logger refused a record
+    BadQueueEntry,  // "HID命令格式错误!"
+    Interrupted,    // the logger went with the configuration still queued
+    FormInvalid,    // validation refused a field; `shown` is its message
+    NotQueued,      // the record queue did not take the configuration
+};
+
+enum class UpgradeOutcome {
+    Restarting,         // the image was confirmed; the restart goes out now
+    Refused,            // "升级操作被拒绝!"
+    ChecksumWrong,      // "升级失败:固件校验错误!"
+    Interrupted,        // the logger went while its image was sent
+    MoreThanOneLogger,  // "升级失败,请确保只有一个设备插入USB!": nothing done
+    ImageMismatch,      // "固件PID/VID不匹配!": configured without the upgrade
+    ImageUnusable,      // no usable image file: configured without the upgrade
+    RestartUnreadable,  // back from the restart, but its block could not be read
+};
+
+// The dialog's outcomes, raised at the places where its message boxes are
+// shown (the boxes stay as they are). Calls come on the dialog's thread,
+// except UpgradeProgress and the Restarting, Refused and ChecksumWrong
+// outcomes, which the reader thread raises while it sends the image. A sink
+// must not block for long: the thread that raised the event waits.
+class DialogEvents {
+public:
+    virtual ~DialogEvents() = default;
+    // A logger's block is on the form (the button offers "Configure", or its
+    // configuration starts at once after an upgrade or with automatic set-up).
+    virtual void DeviceLoaded() {}
+    // An opened logger was not loaded: its block could not be read, it is of
+    // another family or device, or it needs a newer tool.
+    virtual void DeviceRefused() {}
+    virtual void DeviceLost() {}
+    virtual void ConfigurationFinished(ConfigurationOutcome, std::u16string_view /*shown*/) {}
+    // Image bytes sent so far, of `size`.
+    virtual void UpgradeProgress(uint32_t /*sent*/, uint32_t /*size*/) {}
+    virtual void UpgradeFinished(UpgradeOutcome, std::u16string_view /*shown*/) {}
+};

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+#include "app/dialog_events.h"
+#include "support/upgrade_rig.h"
+
+namespace {
+
+std::string Name(ConfigurationOutcome o) {
+    switch (o) {
+    case ConfigurationOutcome::Written: return "written";
+    case ConfigurationOutcome::EndFailed: return "end failed";
+    case ConfigurationOutcome::SendFailed: return "send failed";
+    case ConfigurationOutcome::CommandError: return "command error";
+    case ConfigurationOutcome::BadQueueEntry: return "bad queue entry";
+    case ConfigurationOutcome::Interrupted: return "configuration interrupted";
+    case ConfigurationOutcome::FormInvalid: return "form invalid";
+    case ConfigurationOutcome::NotQueued: return "not queued";
+    }
+    return "?";
+}
+
+std::string Name(UpgradeOutcome o) {
+    switch (o) {
+    case UpgradeOutcome::Restarting: return "restarting";
+    case UpgradeOutcome::Refused: return "image refused";
+    case UpgradeOutcome::ChecksumWrong: return "checksum wrong";
+    case UpgradeOutcome::Interrupted: return "upgrade interrupted";
+    case UpgradeOutcome::MoreThanOneLogger: return "more than one logger";
+    case UpgradeOutcome::ImageMismatch: return "image mismatch";
+    case UpgradeOutcome::ImageUnusable: return "image unusable";
+    case UpgradeOutcome::RestartUnreadable: return "restart unreadable";
+    }
+    return "?";
+}
+
+// Every event but the progress, in order, with the text shown for it.
+class RecordedEvents : public DialogEvents {
+public:
+    void DeviceLoaded() override { Add("loaded"); }
+    void DeviceRefused() override { Add("refused"); }
+    void DeviceLost() override { Add("lost"); }
+    void ConfigurationFinished(ConfigurationOutcome o, std::u16string_view shown) override {
+        Add(Name(o), shown);
+    }
+    void UpgradeProgress(uint32_t sent, uint32_t size) override {
+        std::lock_guard lock(mutex_);
+        ++progress;
+        lastProgress = {sent, size};
+    }
+    void UpgradeFinished(UpgradeOutcome o, std::u16string_view shown) override { Add(Name(o), shown); }
+
+    std::vector<std::pair<std::string, std::u16string>> Events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    int progress = 0;
+    std::pair<uint32_t, uint32_t> lastProgress;
+
+private:
+    void Add(std::string what, std::u16string_view shown = {}) {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(std::move(what), shown);
+    }
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::u16string>> events_;
+};
+
+using Events = std::vector<std::pair<std::string, std::u16string>>;
+
+struct EventCase {
+    const char* what;
+    SimLogger logger;
+    std::function<void(DialogRig&, int id)> steps;
+    Events expected;
+};
+
+void Configure(DialogRig& rig) {
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+}
+
+// The outcomes a front end decides from come at the places of the boxes,
+// with the box's text, and in the order the user sees them.
+TEST(DialogEvents, EachOutcomeIsRaisedWithTheTextShown) {
+    SimLogger refusingEnd;
+    refusingEnd.faults.endStatus = 1;
+    std::vector<uint8_t> otherFamily = SimLogger::DefaultBlock();
+    otherFamily[BLOCK_FW_VERSION_HIGH.offset] = 0x60;
+    const std::vector<EventCase> cases = {
+        {"configured", SimLogger(), [](DialogRig& rig, int) { Configure(rig); }, {{"loaded", u""}, {"written", u""}}},
+        {"a field refused", SimLogger(),
+         [](DialogRig& rig, int) {
+             rig.Type(IDC_DEVICE_NAME, u"");
+             Configure(rig);
+         },
+         {{"loaded", u""}, {"form invalid", u"Device Name Error!: 不能为空!"}}},
+        {"the end record refused", refusingEnd, [](DialogRig& rig, int) { Configure(rig); },
+         {{"loaded", u""}, {"end failed", u"配置失败(结束命令失败)!"}}},
+        {"another family", SimLogger(otherFamily), [](DialogRig&, int) {}, {{"refused", u""}}},
+        {"unplugged", SimLogger(),
+         [](DialogRig& rig, int id) {
+             rig.bus.Unplug(id);
+             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+         },
+         {{"loaded", u""}, {"lost", u""}}},
+        {"upgraded and configured", LoggerWith(0x5010, 1),
+         [](DialogRig& rig, int) {
+             Configure(rig);
+             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
+         },
+         {{"loaded", u""}, {"restarting", u""}, {"lost", u""}, {"loaded", u""}, {"written", u""}}},
+        {"the image refused", LoggerWith(0x5010, 1),
+         [](DialogRig& rig, int id) {
+             rig.bus.Modify(id, [](SimLogger& l) { l.faults.refuseImageReport = 20; });
+             Configure(rig);
+             ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_IDLE; }));
+         },
+         {{"loaded", u""}, {"image refused", u"升级操作被拒绝!"}}},
+        {"unplugged during the upgrade", LoggerWith(0x5010, 1),
+         [](DialogRig& rig, int id) {
+             rig.bus.Modify(id, [](SimLogger& l) { l.faults.goAwayAtReport = 9 + 30; });
+             Configure(rig);
+             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+         },
+         {{"loaded", u""},
+          {"upgrade interrupted", u"Upgrade interrupted. Please ensure the device is properly connected!"},
+          {"lost", u""}}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRig rig;
+        RecordedEvents events;
+        rig.dlg->SetEventSink(&events);
+        const int id = PlugForUpgrade(rig, c.logger);
+        c.steps(rig, id);
+        EXPECT_EQ(events.Events(), c.expected);
+        rig.dlg->SetEventSink(nullptr);
+    }
+}
+
+TEST(DialogEvents, UpgradeProgressFollowsTheButton) {
+    DialogRig rig;
+    RecordedEvents events;
+    rig.dlg->SetEventSink(&events);
+    PlugForUpgrade(rig, LoggerWith(0x5010, 2));
+    Configure(rig);
+    ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_RESTARTING; }));
+    EXPECT_EQ(events.progress, 99);  // one a percent, as "升级中(%02d%%)"
+    EXPECT_EQ(events.lastProgress, std::make_pair(0xE400u, 0xE400u));
+    rig.dlg->SetEventSink(nullptr);
+}
+
+}  // namespace
