@@ -155,7 +155,7 @@ const SingleByteTable* TableFor(CodePage codePage) {
     if (!converter.Valid()) return tables.emplace(codePage, nullptr).first->second.get();
     auto table = std::make_unique<SingleByteTable>();
     std::array<bool, 256> assigned{};
-    for (int b = 0; b < 256; ++b) {
+    for (size_t b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         std::string utf16;
         bool undefined = false;
@@ -168,7 +168,7 @@ const SingleByteTable* TableFor(CodePage codePage) {
             table->toByte.emplace(wide[0], byte);
         }
     }
-    for (int b = 0; b < 256; ++b) {
+    for (size_t b = 0; b < 256; ++b) {
         if (assigned[b]) continue;
         char16_t stand = static_cast<char16_t>(b);
         if (table->toByte.count(stand)) stand = static_cast<char16_t>(0xF700 + b);

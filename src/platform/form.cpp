@@ -143,7 +143,7 @@ std::u16string Form::GetLBText(int id, int index) const {
     std::unique_lock lock(mutex_);
     const Control& c = Find(id);
     if (index < 0 || index >= static_cast<int>(c.items.size())) return {};
-    return c.items[index];
+    return c.items[static_cast<size_t>(index)];
 }
 
 int Form::FindString(int id, int start, const std::u16string& prefix) const {
@@ -154,7 +154,7 @@ int Form::FindString(int id, int start, const std::u16string& prefix) const {
     const int first = (start < 0 || start >= count) ? 0 : start + 1;
     for (int n = 0; n < count; ++n) {
         const int i = (first + n) % count;
-        if (StartsWithIgnoringCase(c.items[i], prefix)) return i;
+        if (StartsWithIgnoringCase(c.items[static_cast<size_t>(i)], prefix)) return i;
     }
     return CB_ERR;
 }
