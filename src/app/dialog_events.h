@@ -26,6 +26,7 @@ enum class UpgradeOutcome {
     ImageMismatch,      // "固件PID/VID不匹配!": configured without the upgrade
     ImageUnusable,      // no usable image file: configured without the upgrade
     RestartUnreadable,  // back from the restart, but its block could not be read
+    NotBack,            // the upgraded logger did not come back in time, or another came
 };
 
 // The dialog's outcomes, raised at the places where its message boxes are

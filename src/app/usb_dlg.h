@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -125,7 +126,9 @@ private:
     void ConnectDevice();
     void LoadOpenedDevice();
     void RetryRestartLoad();
-    void EndRestart(bool tellUser);
+    void WatchRestart();
+    // Leaves the restarting state; shows `message` (with its outcome) unless null.
+    void EndRestart(UpgradeOutcome outcome, const char16_t* message);
     void RunConfigureStep();
     void SetButton(const char16_t* text, bool enabled);
     // Steps of loading and validating (params/).
@@ -164,5 +167,9 @@ private:
     int m_restartLoads = 0;
     bool m_restartRetryDue = false;
     MonotonicTime m_restartRetryAt{};
+    // Until when the upgraded logger is waited for, and the device ID it had
+    // before its upgrade, by which it is known when it comes back.
+    std::optional<MonotonicTime> m_restartDeadline;
+    std::string m_upgradedDeviceId;
     ReaderThread m_reader;
 };

@@ -3,7 +3,10 @@
 #include <hidapi/hidapi.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +19,21 @@ const HidapiCalls& RealHidapiCalls() {
 
 std::string HidOpenError::Text() const { return std::generic_category().message(errorNumber); }
 
+// An exclusive lock on a logger's node, held while this process has the
+// logger open. hidraw hands every input report to every opener, so a second
+// program on the same logger (a copy run with sudo, another user's) would
+// take this one's answers for its own: whoever opens a logger locks its node,
+// and a logger locked elsewhere counts as held by another program. The
+// kernel drops the lock with the process.
+struct HidapiAccess::NodeLock {
+    int fd = -1;
+    ~NodeLock() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 struct HidapiAccess::Device {
+    std::shared_ptr<NodeLock> nodeLock;
     hid_device* device = nullptr;
     void (*close)(hid_device*) = nullptr;
     std::string path;
@@ -76,8 +93,36 @@ std::vector<std::string> HidapiAccess::EnumerateLoggers() {
     return paths;
 }
 
+// The lock on `path`'s node: the one this process holds already, or a new
+// one; none (errno set) when another process holds it or the node cannot be
+// opened. Under mutex_.
+std::shared_ptr<HidapiAccess::NodeLock> HidapiAccess::LockNode(const std::string& path) {
+    if (auto held = nodeLocks_[path].lock()) return held;
+    auto lock = std::make_shared<NodeLock>();
+    lock->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (lock->fd < 0) return nullptr;
+    if (flock(lock->fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        lock.reset();
+        errno = error;
+        return nullptr;
+    }
+    nodeLocks_[path] = lock;
+    return lock;
+}
+
 HidHandle HidapiAccess::Open(const std::string& path) {
     if (!initialised_) return INVALID_HID_HANDLE;
+    std::shared_ptr<NodeLock> nodeLock;
+    {
+        std::lock_guard lock(mutex_);
+        errno = 0;
+        nodeLock = LockNode(path);
+        if (!nodeLock) {
+            openErrors_[path] = HidOpenError{errno};
+            return INVALID_HID_HANDLE;
+        }
+    }
     // errno, not hid_error(NULL): hidapi's global error text is not safe
     // beside another thread, and errno is the open's own.
     errno = 0;
@@ -89,6 +134,7 @@ HidHandle HidapiAccess::Open(const std::string& path) {
         return INVALID_HID_HANDLE;
     }
     auto entry = std::make_shared<Device>();
+    entry->nodeLock = std::move(nodeLock);
     entry->device = device;
     entry->close = calls_.close;
     entry->path = path;

@@ -66,6 +66,8 @@ public:
 
 private:
     struct Device;
+    struct NodeLock;
+    std::shared_ptr<NodeLock> LockNode(const std::string& path);
     HidHandle Open(const std::string& path);
     std::shared_ptr<Device> Find(HidHandle handle);
 
@@ -73,6 +75,7 @@ private:
     const bool initialised_;
     std::mutex mutex_;
     std::map<HidHandle, std::shared_ptr<Device>> open_;
+    std::map<std::string, std::weak_ptr<NodeLock>> nodeLocks_;
     std::map<std::string, HidOpenError> openErrors_;
     HidHandle nextHandle_ = 1;
 };

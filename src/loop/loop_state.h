@@ -16,6 +16,8 @@ constexpr unsigned TICK_UPGRADE_MS = 100;
 // often, this far apart, before the user is asked to plug it in again.
 constexpr int RESTART_LOAD_ATTEMPTS = 6;
 constexpr std::chrono::milliseconds RESTART_LOAD_PAUSE{500};
+// How long a logger restarting after its upgrade is waited for.
+constexpr std::chrono::seconds RESTART_RETURN_LIMIT{60};
 
 // Firmware from this version word on is of another family.
 constexpr uint16_t FW_VERSION_LIMIT = 0x6000;

@@ -6,11 +6,23 @@
 #include "hid/link_state.h"
 #include "hid/record_queue.h"
 #include "loop/loop_state.h"
+#include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "platform/message_box.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
+
+const char16_t UNREADABLE_AFTER_RESTART_MESSAGE[] =
+    u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
+    u"Please unplug the logger and plug it in again.";
+const char16_t NOT_BACK_MESSAGE[] =
+    u"The logger did not come back after its firmware upgrade, and its configuration was not written.\r\n"
+    u"Please unplug the logger, plug it in again and press Configure.";
+const char16_t ANOTHER_LOGGER_MESSAGE[] =
+    u"Another logger was found while the upgraded one restarted: it is not configured without you.\r\n"
+    u"To configure the upgraded logger, plug it in again and press Configure.";
+
 bool Upgrading() { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING; }
 }  // namespace
 
@@ -53,6 +65,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
             m_restartRetryDue = false;
             LoadOpenedDevice();
         }
+        WatchRestart();
         ProcessPendingEvents();
         if (g_configPending && g_deviceCount.load(std::memory_order_acquire) != 0) SendConfiguration();
     }
@@ -74,7 +87,6 @@ void CUSBDlg::ConnectDevice() {
 // Steps 2 on of the connect procedure, also run again for a logger back from
 // its upgrade whose block could not be read at once.
 void CUSBDlg::LoadOpenedDevice() {
-    const bool loadAll = m_form.GetCheck(IDC_LOCK_SETTINGS) == 0;
     const bool read = ReadParameterBlock();
     bool usable = read;
     if (read) {
@@ -87,10 +99,19 @@ void CUSBDlg::LoadOpenedDevice() {
             usable = g_deviceType == DEVICE_TYPE_LOGGER;
         }
     }
-    const bool restarting = g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING;
+    bool restarting = g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING;
+    if (restarting && usable && ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID) != m_upgradedDeviceId) {
+        // Only the logger that was upgraded is configured without a press of
+        // the button; this one is loaded as on any plug.
+        EndRestart(UpgradeOutcome::NotBack, ANOTHER_LOGGER_MESSAGE);
+        restarting = false;
+    }
+    // The logger back from its upgrade gets the form the user configured,
+    // not its own settings, which the new firmware may have reset.
+    const bool loadAll = !restarting && m_form.GetCheck(IDC_LOCK_SETTINGS) == 0;
     if (usable && !LoadDeviceParameters(loadAll)) {
         // Refused with its own message: trying again would only repeat it.
-        if (restarting) EndRestart(false);
+        if (restarting) EndRestart(UpgradeOutcome::RestartUnreadable, nullptr);
         Events().DeviceRefused();
         return;
     }
@@ -125,18 +146,29 @@ void CUSBDlg::RetryRestartLoad() {
         m_restartRetryAt = Now() + RESTART_LOAD_PAUSE;
         return;
     }
-    EndRestart(true);
+    EndRestart(UpgradeOutcome::RestartUnreadable, UNREADABLE_AFTER_RESTART_MESSAGE);
 }
 
-void CUSBDlg::EndRestart(bool tellUser) {
+// The upgraded logger is waited for a bounded time: a logger that never
+// comes back must not leave the next one plugged in, at any later time, to
+// be configured without a word.
+void CUSBDlg::WatchRestart() {
+    if (g_upgradeState.load(std::memory_order_acquire) != UPGRADE_RESTARTING) {
+        m_restartDeadline.reset();
+        return;
+    }
+    if (!m_restartDeadline) m_restartDeadline = Now() + RESTART_RETURN_LIMIT;
+    if (Now() >= *m_restartDeadline && !m_restartRetryDue) {
+        EndRestart(UpgradeOutcome::NotBack, NOT_BACK_MESSAGE);
+    }
+}
+
+void CUSBDlg::EndRestart(UpgradeOutcome outcome, const char16_t* message) {
     m_restartRetryDue = false;
+    m_restartDeadline.reset();
     SetUpgradeState(UPGRADE_IDLE);
     SetButton(u"Input Device", false);
-    if (tellUser) {
-        ShowUpgradeOutcome(UpgradeOutcome::RestartUnreadable,
-                           u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
-                           u"Please unplug the logger and plug it in again.");
-    }
+    if (message) ShowUpgradeOutcome(outcome, message);
 }
 
 void CUSBDlg::ResetDeviceDisplay() {

@@ -2,6 +2,7 @@
 #include "app/pending_events.h"
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
+#include "platform/hid_access.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -44,7 +45,9 @@ void CUSBDlg::RunConfigureStep() {
     if (g_upgradeState.load(std::memory_order_acquire) != UPGRADE_IDLE) return;
 
     if (CheckFirmwareUpgrade()) {
-        if (g_deviceCount.load(std::memory_order_acquire) > 1) {
+        // Counted afresh: the count of the last search is from before this
+        // logger was opened, and a second one plugged in since would miss it.
+        if (Hid().EnumerateLoggers().size() > 1) {
             ShowUpgradeOutcome(UpgradeOutcome::MoreThanOneLogger, u"升级失败,请确保只有一个设备插入USB!");
             return;
         }

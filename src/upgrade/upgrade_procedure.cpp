@@ -10,6 +10,8 @@
 #include "hid/command_exchange.h"
 #include "hid/link_state.h"
 #include "loop/loop_state.h"
+#include "params/block_bytes.h"
+#include "params/block_layout.h"
 #include "params/third_channel.h"
 #include "platform/format_text.h"
 #include "platform/message_box.h"
@@ -76,6 +78,8 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
 
 void CUSBDlg::StartUpgrade() {
     g_imageChecksum = ImageChecksum(g_image.load()->bytes.data(), g_imageSize);
+    // How this logger is known when it comes back with its new firmware.
+    m_upgradedDeviceId = ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID);
     // The reader tells an upgrade answer from a sender's by g_upgradeState
     // after it has handed the report over. Until it has posted its next read,
     // the answer just consumed here (the parameter block's last chunk) may

@@ -32,6 +32,7 @@ std::string Name(UpgradeOutcome o) {
     case UpgradeOutcome::ImageMismatch: return "image mismatch";
     case UpgradeOutcome::ImageUnusable: return "image unusable";
     case UpgradeOutcome::RestartUnreadable: return "restart unreadable";
+    case UpgradeOutcome::NotBack: return "not back";
     }
     return "?";
 }
@@ -136,6 +137,8 @@ TEST(DialogEvents, EachOutcomeIsRaisedWithTheTextShown) {
         rig.dlg->SetEventSink(&events);
         const int id = PlugForUpgrade(rig, c.logger);
         c.steps(rig, id);
+        // The reader raises its outcomes just after the state it leaves.
+        rig.TickUntil([&] { return events.Events().size() >= c.expected.size(); }, std::chrono::seconds(5));
         EXPECT_EQ(events.Events(), c.expected);
         rig.dlg->SetEventSink(nullptr);
     }

@@ -107,7 +107,9 @@ TEST_F(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
 // from one that another program holds.
 TEST_F(HidapiFailures, AFailedOpeningKeepsItsReasonUntilOneSucceeds) {
     HidapiAccess access(FakeDevice::Calls());
-    const std::string node = "/dev/hidraw7", other = "/dev/hidraw8";
+    FakeNode fakeNode, otherNode;
+    ASSERT_TRUE(fakeNode.Made() && otherNode.Made());
+    const std::string node = fakeNode.Path(), other = otherNode.Path();
     FakeDevice::openFails = true;
     const struct {
         const char* what;
@@ -135,6 +137,31 @@ TEST_F(HidapiFailures, AFailedOpeningKeepsItsReasonUntilOneSucceeds) {
     EXPECT_NE(handle, INVALID_HID_HANDLE);
     EXPECT_FALSE(access.LastOpenError(node).has_value());
     access.Close(handle);
+}
+
+// Whoever opens a logger locks its node: a second opener (another copy of
+// the tool, a copy run with sudo) finds it held, as "busy", until the first
+// has closed both its handles.
+TEST_F(HidapiFailures, AnOpenLoggerIsHeldAgainstEveryOtherOpener) {
+    FakeNode node;
+    ASSERT_TRUE(node.Made());
+    HidapiAccess first(FakeDevice::Calls());
+    HidapiAccess second(FakeDevice::Calls());
+    const HidHandle read = first.OpenForReading(node.Path());
+    const HidHandle write = first.OpenForWriting(node.Path());
+    ASSERT_NE(read, INVALID_HID_HANDLE);
+    ASSERT_NE(write, INVALID_HID_HANDLE);
+
+    EXPECT_EQ(second.OpenForReading(node.Path()), INVALID_HID_HANDLE);
+    ASSERT_TRUE(second.LastOpenError(node.Path()).has_value());
+    EXPECT_EQ(second.LastOpenError(node.Path())->errorNumber, EBUSY);
+
+    first.Close(read);
+    EXPECT_EQ(second.OpenForReading(node.Path()), INVALID_HID_HANDLE);  // the write handle still holds it
+    first.Close(write);
+    const HidHandle taken = second.OpenForReading(node.Path());
+    EXPECT_NE(taken, INVALID_HID_HANDLE);
+    second.Close(taken);
 }
 
 // hidapi that did not start is never called on: nothing is found, opened or

@@ -5,7 +5,9 @@
 
 #include "app/pending_events.h"
 #include "upgrade/stored_image.h"
+#include "params/parameter_codes.h"
 #include "params/third_channel.h"
+#include "support/block_builder.h"
 #include "support/configuration_codes.h"
 #include "sim/stand_in_images.h"
 #include "support/upgrade_rig.h"
@@ -202,6 +204,90 @@ TEST(WholeUpgrade, ReportsThatAreNotTheLoggersAnswerAreDropped) {
 
     ExpectWholeImage(UpgradeReports(rig.bus.Received(id)), *g_noiseImage.image);
     EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+// A clock that runs with the system's but can be put forward by hand.
+class ForwardClock : public MonotonicClock {
+public:
+    ForwardClock() { SetMonotonicClock(this); }
+    ~ForwardClock() override { SetMonotonicClock(nullptr); }
+    MonotonicTime Now() override { return std::chrono::steady_clock::now() + ahead_.load(); }
+    void Forward(std::chrono::seconds by) {
+        ahead_ = ahead_.load() + by;
+        NotifyWaiters();
+    }
+
+private:
+    std::atomic<std::chrono::steady_clock::duration> ahead_{};
+};
+
+// The upgraded logger, back with its new firmware, gets the form the user
+// pressed Configure for, not its own settings read anew.
+TEST(WholeUpgrade, TheReturningLoggerGetsTheFormAsConfigured) {
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.Type(IDC_DEVICE_NAME, u"Edited Before");
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
+    EXPECT_EQ(rig.Text(IDC_DEVICE_NAME), u"Edited Before");
+    const std::optional<std::vector<uint8_t>> name = rig.bus.Record(id, PARAM_DEVICE_NAME);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(std::string(name->begin(), name->begin() + 13), "Edited Before");
+}
+
+// A logger that never comes back: the next one plugged in is loaded as on
+// any plug and waits for the button; the wait itself ends after a minute.
+TEST(WholeUpgrade, OnlyTheUpgradedLoggerIsConfiguredOnItsReturnAndOnlyForAMinute) {
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another logger plugged" : "nothing comes back");
+        ForwardClock clock;
+        DialogRig rig;
+        SimLogger outdated = LoggerWith(0x5010, 1);
+        outdated.restartDelay = std::chrono::hours(1);
+        const int id = PlugForUpgrade(rig, outdated);
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_RESTARTING; }));
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == RESTARTING_TEXT && !rig.bus.Present(id); }));
+
+        std::u16string message;
+        if (another) {
+            BlockBuilder other;
+            other.Text(BLOCK_DEVICE_ID, "OTHER-0002");
+            const int second = rig.bus.Plug(SimLogger(other.Bytes()));
+            ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+            for (int i = 0; i < 5; ++i) rig.Tick();
+            EXPECT_EQ(rig.Button(), u"Configure");
+            const std::vector<uint8_t> codes = rig.ReceivedCodes(second);
+            EXPECT_TRUE(std::all_of(codes.begin(), codes.end(), [](uint8_t c) { return c == CMD_READ_PARAMETERS; }));
+            message = u"Another logger was found while the upgraded one restarted: it is not configured without you.\r\n"
+                      u"To configure the upgraded logger, plug it in again and press Configure.";
+        } else {
+            rig.Tick();  // the wait starts with the first tick of the restart
+            clock.Forward(std::chrono::seconds(61));
+            ASSERT_TRUE(rig.TickUntil([&] { return !rig.messages.Texts().empty(); }));
+            EXPECT_EQ(rig.Button(), u"Input Device");
+            message = u"The logger did not come back after its firmware upgrade, and its configuration was not written.\r\n"
+                      u"Please unplug the logger, plug it in again and press Configure.";
+        }
+        EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
+        EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{message});
+    }
+}
+
+// Loggers are counted again right before an upgrade starts: a second one
+// plugged in after the first was opened stops it.
+TEST(WholeUpgrade, ASecondLoggerPluggedAfterTheFirstStopsTheUpgrade) {
+    DialogRig rig;
+    const int first = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    ASSERT_EQ(g_deviceCount.load(), 1);
+    rig.bus.Plug(LoggerWith(0x5010, 1));
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"升级失败,请确保只有一个设备插入USB!"});
+    EXPECT_TRUE(UpgradeReports(rig.bus.Received(first)).empty());
+    EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
 }
 
 struct EndingCase {
