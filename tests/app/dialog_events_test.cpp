@@ -57,8 +57,10 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
-    int progress = 0;
-    std::pair<uint32_t, uint32_t> lastProgress;
+    std::pair<int, std::pair<uint32_t, uint32_t>> Progress() {
+        std::lock_guard lock(mutex_);
+        return {progress, lastProgress};
+    }
 
 private:
     void Add(std::string what, std::u16string_view shown = {}) {
@@ -67,6 +69,8 @@ private:
     }
     std::mutex mutex_;
     std::vector<std::pair<std::string, std::u16string>> events_;
+    int progress = 0;
+    std::pair<uint32_t, uint32_t> lastProgress;
 };
 
 using Events = std::vector<std::pair<std::string, std::u16string>>;
@@ -132,28 +136,26 @@ TEST(DialogEvents, EachOutcomeIsRaisedWithTheTextShown) {
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.what);
+        RecordedEvents events;  // outlives the dialog and its reader, which raise events
         DialogRig rig;
-        RecordedEvents events;
         rig.dlg->SetEventSink(&events);
         const int id = PlugForUpgrade(rig, c.logger);
         c.steps(rig, id);
         // The reader raises its outcomes just after the state it leaves.
         rig.TickUntil([&] { return events.Events().size() >= c.expected.size(); }, std::chrono::seconds(5));
         EXPECT_EQ(events.Events(), c.expected);
-        rig.dlg->SetEventSink(nullptr);
     }
 }
 
 TEST(DialogEvents, UpgradeProgressFollowsTheButton) {
-    DialogRig rig;
     RecordedEvents events;
+    DialogRig rig;
     rig.dlg->SetEventSink(&events);
     PlugForUpgrade(rig, LoggerWith(0x5010, 2));
     Configure(rig);
     ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_RESTARTING; }));
-    EXPECT_EQ(events.progress, 99);  // one a percent, as "升级中(%02d%%)"
-    EXPECT_EQ(events.lastProgress, std::make_pair(0xE400u, 0xE400u));
-    rig.dlg->SetEventSink(nullptr);
+    EXPECT_EQ(events.Progress().first, 99);  // one a percent, as "升级中(%02d%%)"
+    EXPECT_EQ(events.Progress().second, std::make_pair(0xE400u, 0xE400u));
 }
 
 }  // namespace
