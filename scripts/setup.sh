@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-dev
   # GUI and USB HID
   qt6-base-dev libhidapi-dev
+  # settings profiles (JSON) and the command-line tool's options
+  nlohmann-json3-dev libcli11-dev
   # window tests: a real X server, input, screenshots, a CJK font
   xvfb xdotool imagemagick fonts-noto-cjk
   # end-to-end test over the kernel's USB HID stack, in a virtual machine
