@@ -61,6 +61,10 @@ struct DeviceParameterBlock {
     unsigned Ch3UnitIndex() const { return (settingsWord & SET_CH3_UNIT) >> 8; }
     bool LanguageChinese() const { return (settingsWord & SET_LANGUAGE_CHINESE) != 0; }
     unsigned DateFormatBits() const { return (settingsWord & SET_DATE_FORMAT) >> 13; }
+    // The item of the date-format list the bits stand for, read together with
+    // the language bit: "YYYY/MM/DD" for Chinese reports, else "DD/MM/YYYY".
+    // Item 1 (month first) is never what a logger's bits say.
+    int DateFormatItem() const { return DateFormatBits() != 0 && LanguageChinese() ? 2 : 0; }
     bool KeepForm() const { return (stateWord & STATE_KEEP_FORM) != 0; }
     bool PowerSaveOn() const { return powerSave != POWER_SAVE_OFF; }
 };

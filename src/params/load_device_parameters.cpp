@@ -94,8 +94,7 @@ void CUSBDlg::ShowCh3Type(uint8_t ch3Type) {
 void CUSBDlg::LoadSettings(const DeviceParameterBlock& block) {
     SelectTimeZone(static_cast<int16_t>(block.TimeZoneMinutes()));
     m_form.SetCurSel(IDC_REPORT_LANGUAGE, block.LanguageChinese() ? 1 : 0);
-    // Item 1 (month first) is never what a logger's bits say.
-    m_form.SetCurSel(IDC_DATE_FORMAT, block.DateFormatBits() != 0 && block.LanguageChinese() ? 2 : 0);
+    m_form.SetCurSel(IDC_DATE_FORMAT, block.DateFormatItem());
 
     if (block.TempUnitSelectable()) {
         m_form.SetCurSel(IDC_TEMP_UNIT, block.Fahrenheit() ? 1 : 0);
