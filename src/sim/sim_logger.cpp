@@ -93,7 +93,11 @@ SimLogger::Reaction SimLogger::Receive(const Report& report) {
         reaction.restart = true;
         return reaction;
     }
-    if (IsClosingCode(code)) return reaction;
+    if (IsClosingCode(code)) {
+        configClosed_ = configClosed_ || code == CMD_CONFIG_CLOSE;
+        return reaction;
+    }
+    if (faults.silentAfterClose && configClosed_) return reaction;
     if (received_.size() >= static_cast<size_t>(faults.silentFromReport) &&
         TakeFault(faults.silentAnswers)) {
         return reaction;
@@ -134,7 +138,7 @@ void SimLogger::StoreRecordChunk(uint8_t code, uint32_t offset, const uint8_t* b
     // logger keeps it; a second read of the block shows it.
     const ParameterRecordType* type = FindParameterRecordType(code);
     if (type && type->payloadLength > 0 && offset + length == type->payloadLength &&
-        record.size() == type->payloadLength) {
+        record.size() == type->payloadLength && code != faults.ignoredRecord) {
         ApplyRecordToBlock(ParameterRecord{code, record}, block_);
     }
 }

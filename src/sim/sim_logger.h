@@ -33,6 +33,8 @@ struct SimFaults {
     int failedReadWaits = 0;      // read waits that end otherwise
     int refuseImageReport = -1;   // this image report (0-based) is answered with REPLY_STATUS
     bool wrongImageSum = false;   // the image close is answered with a sum one too high
+    int ignoredRecord = -1;       // records of this code are answered but not kept; -1: none
+    bool silentAfterClose = false;  // nothing is answered once a configuration is closed
 };
 
 // The device side of one logger: what it holds and how it answers each
@@ -82,6 +84,7 @@ private:
     std::vector<uint8_t> image_;
     int imageReports_ = 0;
     bool imageConfirmed_ = false;  // closed, and its sum sent back
+    bool configClosed_ = false;    // a configuration's closing command has arrived
 };
 
 // Builds a report: report id, code, PL = 6 + payload, offset, payload.
