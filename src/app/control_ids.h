@@ -32,6 +32,7 @@ enum : int {
     IDC_DATE_TEXT = 1301,
     IDC_TIME_TEXT = 1302,
     IDC_MAX_REC_TIME = 1303,
+    IDC_READ_BACK = 1304,  // what the logger, read back, holds of the last configuration
     IDC_TEMP_LOW = 2401,
     IDC_TEMP_HIGH = 2402,
     IDC_HUM_LOW = 2403,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "params/read_back.h"
+
 // What became of a configuration the dialog started, as a front end decides
 // from it (never from the text of a message box). `shown` in each event is
 // the text of the box the dialog showed for it, empty when it showed none.
@@ -45,6 +47,11 @@ public:
     virtual void DeviceRefused() {}
     virtual void DeviceLost() {}
     virtual void ConfigurationFinished(ConfigurationOutcome, std::u16string_view /*shown*/) {}
+    // After ConfigurationFinished with Written, unless verification is off:
+    // the logger's block read again and compared with the records sent.
+    // NotVerified when the logger did not answer the read or went away: the
+    // configuration itself is still Written.
+    virtual void ConfigurationVerified(const ReadBackReport&) {}
     // Image bytes sent so far, of `size`.
     virtual void UpgradeProgress(uint32_t /*sent*/, uint32_t /*size*/) {}
     virtual void UpgradeFinished(UpgradeOutcome, std::u16string_view /*shown*/) {}

@@ -97,6 +97,8 @@ const Row ROWS[] = {
     {IDC_CH3_HIGH, K::EditCentred, u"", {245, 110, 37, 8}, SHOWN, ENABLED},
     {IDC_CH3_LOW_UNIT, K::Label, u"Lux", {286, 93, 22, 10}, SHOWN, ENABLED},
     {IDC_CH3_HIGH_UNIT, K::Label, u"Lux", {286, 110, 19, 11}, SHOWN, ENABLED},
+    // Below everything shown, where only never-shown controls lie.
+    {IDC_READ_BACK, K::Label, u"", {13, 181, 395, 10}, SHOWN, ENABLED},
 };
 
 std::u16string Ascii(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }

@@ -7,7 +7,8 @@
 
 // The main dialog's template: caption, size in dialog units, and its 72
 // controls in tab order with their template texts, rects, start states and
-// list items. A Form built from it is the dialog before initialisation.
+// list items, then the read-back line. A Form built from it is the dialog
+// before initialisation.
 extern const char16_t DIALOG_CAPTION[];
 constexpr int DIALOG_WIDTH = 506;
 constexpr int DIALOG_HEIGHT = 199;

@@ -40,6 +40,10 @@ public:
     void SetEventSink(DialogEvents* sink) { m_events = sink ? sink : &m_noEvents; }
     DialogEvents& Events() { return *m_events.load(); }
 
+    // Whether a configuration that went out whole is read back from the
+    // logger and compared with what was sent (on unless turned off).
+    void SetVerifyAfterWrite(bool verify) { m_verifyAfterWrite.store(verify, std::memory_order_release); }
+
     // Fills the form with its defaults, resets the link state, starts the
     // reader thread and arms the timer. Returns true.
     bool OnInitDialog();
@@ -55,6 +59,9 @@ public:
     void ResetDeviceDisplay();
     void ProcessPendingEvents();
     void SendConfiguration();
+    // Reads the block again after `sent` went out whole and says whether the
+    // logger keeps it; the form is left as it is.
+    void ReadBackConfiguration(std::span<const ParameterRecord> sent);
 
     // Handlers of the message map.
     void OnBnClickedConfigure();
@@ -131,6 +138,7 @@ private:
     void EndRestart(UpgradeOutcome outcome, const char16_t* message);
     void RunConfigureStep();
     void SetButton(const char16_t* text, bool enabled);
+    void SetReadBackLine(std::u16string text);
     // Steps of loading and validating (params/).
     void ShowCh3Type(uint8_t ch3Type);
     void LoadSettings(const DeviceParameterBlock& block);
@@ -150,6 +158,7 @@ private:
     TimerHost& m_timer;
     DialogEvents m_noEvents;
     std::atomic<DialogEvents*> m_events{&m_noEvents};
+    std::atomic<bool> m_verifyAfterWrite{true};
     // Before m_reader, which drives the upgrade through it.
     DialogUpgradeBranch m_upgradeBranch{*this};
     // The logger plugged last has been told that its upgrade image is

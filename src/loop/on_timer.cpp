@@ -78,6 +78,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
 // the button at "Input Device", until it is unplugged and found again.
 void CUSBDlg::ConnectDevice() {
     SetLinkEvent(LINK_NONE);  // the reader may read again
+    SetReadBackLine(u"");     // it spoke of another logger, or of this one before
     m_imageProblemShown = false;
     m_restartLoads = 0;
     m_restartRetryDue = false;
@@ -183,6 +184,7 @@ void CUSBDlg::ResetDeviceDisplay() {
     InvalidateControl(IDC_FW_VERSION);
     m_form.SetWindowText(IDC_MAX_REC_TIME, u"Maximum Recording Time:");
     InvalidateControl(IDC_MAX_REC_TIME);
+    SetReadBackLine(u"");
     // An upgrade in progress keeps its text on the button.
     if (g_upgradeState.load(std::memory_order_acquire) == UPGRADE_IDLE) SetButton(u"Input Device", false);
 }

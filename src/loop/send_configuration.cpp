@@ -2,6 +2,7 @@
 #include "hid/command_exchange.h"
 #include "hid/link_state.h"
 #include "hid/record_queue.h"
+#include "params/parameter_records.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -10,8 +11,10 @@ bool IsCommandError(uint8_t status) { return status >= 2 && status <= 5; }
 
 // Sends the queued configuration record by record, each report answered
 // before the next goes, and ends with the closing command. The first failure
-// ends the sending; the queue is empty afterwards in every case.
+// ends the sending; the queue is empty afterwards in every case. A
+// configuration that went out whole is then read back.
 void CUSBDlg::SendConfiguration() {
+    SetReadBackLine(u"");
     if (!AppendRecord(CMD_CONFIG_CLOSE, nullptr, 0)) {
         // Without its closing command the logger would be left waiting for
         // the rest of a configuration: better none of it goes.
@@ -22,6 +25,7 @@ void CUSBDlg::SendConfiguration() {
 
     uint16_t position = 0;
     QueuedRecord record;
+    std::vector<ParameterRecord> sent;
     bool done = false;
     ConfigurationOutcome outcome = ConfigurationOutcome::Written;
     std::u16string_view shown;
@@ -35,6 +39,9 @@ void CUSBDlg::SendConfiguration() {
             // A corrupt entry: nothing after it can be trusted.
             fail(ConfigurationOutcome::BadQueueEntry, u"HID命令格式错误!");
             break;
+        }
+        if (!IsClosingCode(record.code)) {
+            sent.push_back({record.code, {record.payload, record.payload + record.payloadLength}});
         }
         SendChunked(record.code, record.payload, static_cast<uint32_t>(record.payloadLength),
                     [&](SendResult result) {
@@ -58,4 +65,5 @@ void CUSBDlg::SendConfiguration() {
     ReleaseReply();
     ClearRecordQueue();
     Events().ConfigurationFinished(outcome, shown);
+    if (outcome == ConfigurationOutcome::Written) ReadBackConfiguration(sent);
 }

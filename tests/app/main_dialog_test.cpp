@@ -11,9 +11,11 @@
 
 namespace {
 
-TEST(MainDialogTemplate, SeventyTwoControlsWithUniqueIdentifiers) {
+// The dialog's 72 controls, then the line that says what the logger read
+// back holds, below all of them.
+TEST(MainDialogTemplate, SeventyTwoControlsAndTheReadBackLineWithUniqueIdentifiers) {
     const std::vector<Control> controls = MainDialogTemplate();
-    ASSERT_EQ(controls.size(), 72u);
+    ASSERT_EQ(controls.size(), 73u);
     std::set<int> ids;
     int named = 0;
     for (const Control& c : controls) {
@@ -21,7 +23,17 @@ TEST(MainDialogTemplate, SeventyTwoControlsWithUniqueIdentifiers) {
         ++named;
         EXPECT_TRUE(ids.insert(c.id).second) << c.id;
     }
-    EXPECT_EQ(named, 41);
+    EXPECT_EQ(named, 42);
+    const Control line = controls.back();
+    EXPECT_EQ(line.id, IDC_READ_BACK);
+    EXPECT_EQ(line.kind, ControlKind::Label);
+    EXPECT_TRUE(line.text.empty());
+    for (const Control& c : controls) {
+        if (c.shown && c.id != IDC_READ_BACK) {
+            EXPECT_LE(c.rect.y + c.rect.height, line.rect.y) << c.id;
+        }
+    }
+    EXPECT_LE(line.rect.y + line.rect.height, DIALOG_HEIGHT);
     EXPECT_EQ(std::u16string(DIALOG_CAPTION), u"Datalogger  Configuration Tool V4.12");
 
     Form form(controls);

@@ -47,7 +47,7 @@ TEST(TimerLoop, ConfigureWritesTheQueueAndTheClosingCommand) {
     rig.Tick();
     EXPECT_EQ(rig.Button(), u"配置中...");
     EXPECT_FALSE(rig.form().IsWindowEnabled(IDC_CONFIGURE));
-    EXPECT_EQ(rig.ReceivedCodes(id), Concat(BLOCK_READ, FullConfigurationReports()));
+    EXPECT_EQ(rig.ReceivedCodes(id), Concat(BLOCK_READ, WrittenConfigurationReports()));
     EXPECT_EQ(g_cmdQueueLength, 0);
     EXPECT_FALSE(g_configPending);
     EXPECT_TRUE(rig.messages.Texts().empty());
@@ -82,7 +82,7 @@ TEST(TimerLoop, AFailedValidationSendsNothingAndOffersTheButtonAgain) {
     rig.Click(IDC_CONFIGURE);
     rig.Tick();
     EXPECT_EQ(rig.Button(), u"配置中...");
-    EXPECT_EQ(rig.ReceivedCodes(id), Concat(BLOCK_READ, FullConfigurationReports()));
+    EXPECT_EQ(rig.ReceivedCodes(id), Concat(BLOCK_READ, WrittenConfigurationReports()));
     EXPECT_EQ(rig.messages.Texts().size(), 1u);
 }
 
@@ -93,7 +93,7 @@ TEST(TimerLoop, AutomaticSetUpConfiguresInTheTickThatTakesTheLogger) {
     const int id = rig.bus.Plug();
     ASSERT_TRUE(rig.AwaitLinkEvent(LINK_OPENED));
     rig.Tick();
-    EXPECT_EQ(rig.ReceivedCodes(id), Concat(BLOCK_READ, FullConfigurationReports()));
+    EXPECT_EQ(rig.ReceivedCodes(id), Concat(BLOCK_READ, WrittenConfigurationReports()));
     EXPECT_EQ(rig.Button(), u"配置中...");
 }
 
@@ -172,7 +172,7 @@ TEST(TimerLoop, SendFailuresShowTheirMessageOnceAndEmptyTheQueue) {
         {"command error", [](SimFaults& f) { f.statusAnswers = 1; f.statusCode = 3; }, u"命令错误!",
          {PARAM_TOOL_VERSION}},
         {"status 6 is no command error", [](SimFaults& f) { f.statusAnswers = 1; f.statusCode = 6; },
-         u"", FullConfigurationReports()},
+         u"", WrittenConfigurationReports()},
         {"end refused", [](SimFaults& f) { f.endStatus = 1; }, u"配置失败(结束命令失败)!",
          FullConfigurationReports()},
     };
@@ -267,7 +267,7 @@ TEST(TimerLoop, TwoLoggersConfigureTheFirst) {
     EXPECT_EQ(g_deviceCount.load(), 2);
     rig.Click(IDC_CONFIGURE);
     rig.Tick();
-    EXPECT_EQ(rig.ReceivedCodes(first), Concat(BLOCK_READ, FullConfigurationReports()));
+    EXPECT_EQ(rig.ReceivedCodes(first), Concat(BLOCK_READ, WrittenConfigurationReports()));
     EXPECT_TRUE(rig.bus.Received(second).empty());
 }
 

@@ -67,7 +67,7 @@ TEST(PathFilteredAccess, TheDialogConfiguresOnlyItsOwnLogger) {
     EXPECT_EQ(g_deviceCount.load(), 2);
     d.rig->Click(IDC_CONFIGURE);
     d.rig->Tick();
-    EXPECT_EQ(d.ReceivedCodes(d.own), Concat(BLOCK_READ, FullConfigurationReports()));
+    EXPECT_EQ(d.ReceivedCodes(d.own), Concat(BLOCK_READ, WrittenConfigurationReports()));
     EXPECT_TRUE(d.bus.Received(d.other).empty());
     EXPECT_TRUE(d.rig->messages.Texts().empty());
 }
@@ -97,7 +97,10 @@ TEST(PathFilteredAccess, AnUpgradeWaitsForTheOnlyLoggerOnTheBus) {
         EXPECT_EQ(d.rig->messages.Texts(), c.messages);
         EXPECT_EQ(UpgradeReports(d.bus.Received(d.own)).empty(), c.otherPlugged);
         const Codes codes = d.ReceivedCodes(d.own);
-        EXPECT_EQ(codes.back(), c.otherPlugged ? CMD_READ_PARAMETERS : CMD_CONFIG_CLOSE);
+        // Alone, the configuration is closed, then its block read back.
+        const size_t readBack = c.otherPlugged ? 0 : BLOCK_READ_REPORTS;
+        ASSERT_GT(codes.size(), readBack);
+        EXPECT_EQ(codes[codes.size() - 1 - readBack], c.otherPlugged ? CMD_READ_PARAMETERS : CMD_CONFIG_CLOSE);
         if (c.otherPlugged) {
             EXPECT_TRUE(d.bus.Received(d.other).empty());
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,4 +37,29 @@ inline std::vector<uint8_t> FullConfigurationReports(uint8_t ch3Type = 0) {
     }
     reports.push_back(CMD_CONFIG_CLOSE);
     return reports;
+}
+
+// Reports of one read of the parameter block, in the simulated logger's
+// chunks of MAX_CHUNK bytes.
+constexpr size_t BLOCK_READ_REPORTS = (PARAMETER_BLOCK_SIZE + MAX_CHUNK - 1) / MAX_CHUNK;
+
+// What a logger that answered a whole configuration receives: the
+// configuration, then the read of its block that verifies it.
+inline std::vector<uint8_t> WrittenConfigurationReports(uint8_t ch3Type = 0) {
+    std::vector<uint8_t> reports = FullConfigurationReports(ch3Type);
+    reports.insert(reports.end(), BLOCK_READ_REPORTS, CMD_READ_PARAMETERS);
+    return reports;
+}
+
+// The last reports of a written configuration: its end record and the
+// closing command, then the read of its block.
+inline std::vector<uint8_t> WrittenConfigurationEnd() {
+    std::vector<uint8_t> reports = {PARAM_END, CMD_CONFIG_CLOSE};
+    reports.insert(reports.end(), BLOCK_READ_REPORTS, CMD_READ_PARAMETERS);
+    return reports;
+}
+
+// The last `n` of `codes`, or all of them when there are fewer.
+inline std::vector<uint8_t> LastCodes(const std::vector<uint8_t>& codes, size_t n) {
+    return {codes.end() - static_cast<std::ptrdiff_t>(std::min(n, codes.size())), codes.end()};
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/form_table.h"
+#include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
 #include "sim/stand_in_images.h"
 #include "upgrade/stored_image.h"
@@ -124,9 +125,9 @@ public:
         ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
         EXPECT_EQ(bus.Image(id), std::vector<uint8_t>(STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()));
         EXPECT_EQ(bus.Block(id)[BLOCK_FW_VERSION_LOW.offset], 0x16);
-        const std::vector<Report> received = bus.Received(id);
-        ASSERT_FALSE(received.empty());
-        EXPECT_EQ(received.back()[REPORT_CODE], CMD_CONFIG_CLOSE);
+        std::vector<uint8_t> codes;
+        for (const Report& r : bus.Received(id)) codes.push_back(r[REPORT_CODE]);
+        EXPECT_EQ(LastCodes(codes, WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
         EXPECT_TRUE(messages.Texts().empty());
     }
 

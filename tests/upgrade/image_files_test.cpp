@@ -8,6 +8,7 @@
 #include "sim/stand_in_images.h"
 #include "params/third_channel.h"
 #include "platform/utf8.h"
+#include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
 #include "upgrade/image_files.h"
 
@@ -122,9 +123,7 @@ TEST(ImageFiles, AnUpgradeDueWithoutAUsableImageSaysWhyOnceAndConfigures) {
                   (std::vector<std::u16string>{message, u"Trademark Parameter Configuration Error!: 不能为空!"}));
         EXPECT_EQ(rig.Button(), u"配置中...");
         const std::vector<uint8_t> codes = rig.ReceivedCodes(id);
-        ASSERT_GE(codes.size(), 2u);
-        EXPECT_EQ(std::vector<uint8_t>(codes.end() - 2, codes.end()),
-                  (std::vector<uint8_t>{PARAM_END, CMD_CONFIG_CLOSE}));
+        EXPECT_EQ(LastCodes(codes, WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
         EXPECT_TRUE(UpgradeReports(rig.bus.Received(id)).empty());
         EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
 

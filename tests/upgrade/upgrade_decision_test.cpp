@@ -2,6 +2,7 @@
 
 #include "loop/loop_state.h"
 #include "upgrade/stored_image.h"
+#include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
 
 namespace {
@@ -77,9 +78,7 @@ TEST(UpgradeDecision, WithoutAnUpgradeTheConfigurationIsWritten) {
         rig.Tick();
         EXPECT_EQ(rig.messages.Texts(), c.messages);
         const std::vector<uint8_t> codes = rig.ReceivedCodes(id);
-        ASSERT_GE(codes.size(), 2u);
-        EXPECT_EQ(std::vector<uint8_t>(codes.end() - 2, codes.end()),
-                  (std::vector<uint8_t>{PARAM_END, CMD_CONFIG_CLOSE}));
+        EXPECT_EQ(LastCodes(codes, WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
         EXPECT_TRUE(UpgradeReports(rig.bus.Received(id)).empty());
         EXPECT_EQ(rig.Button(), u"配置中...");
         EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);

@@ -80,9 +80,10 @@ TEST(WholeUpgrade, ImageBlocksCloseRestartAndTheConfigurationWhenTheLoggerIsBack
     for (size_t i = BLOCK_READS + IMAGE_BLOCKS + 2; i < received.size(); ++i) {
         afterRestart.push_back(received[i][REPORT_CODE]);
     }
-    // The block read again, then the whole configuration of a noise logger.
+    // The block read again, then the whole configuration of a noise logger
+    // and the read that verifies it.
     std::vector<uint8_t> expected(BLOCK_READS, CMD_READ_PARAMETERS);
-    const std::vector<uint8_t> configuration = FullConfigurationReports(CH3_NOISE);
+    const std::vector<uint8_t> configuration = WrittenConfigurationReports(CH3_NOISE);
     expected.insert(expected.end(), configuration.begin(), configuration.end());
     EXPECT_EQ(afterRestart, expected);
 
@@ -172,8 +173,7 @@ TEST(WholeUpgrade, ALoggerBackWithoutItsBlockIsTriedAgainThenTheUserIsAsked) {
         if (c.configured) {
             EXPECT_TRUE(rig.messages.Texts().empty());
             EXPECT_EQ(rig.Button(), u"配置中...");
-            ASSERT_FALSE(received.empty());
-            EXPECT_EQ(received.back()[REPORT_CODE], CMD_CONFIG_CLOSE);
+            EXPECT_EQ(LastCodes(rig.ReceivedCodes(id), WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
         } else {
             EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{RECONNECT});
             EXPECT_EQ(rig.Button(), u"Input Device");
