@@ -55,9 +55,16 @@ std::vector<uint8_t> CurrentBlock(std::mt19937& rng) {
     return b.Bytes();
 }
 
+// The outcomes of the read-backs, raised on the dialog's thread (the episode's).
+class ReadBacks : public DialogEvents {
+public:
+    void ConfigurationVerified(const ReadBackReport& report) override { outcomes.push_back(report.outcome); }
+    std::vector<ReadBackOutcome> outcomes;
+};
+
 class Episode {
 public:
-    Episode(uint32_t seed, bool slow) : rng_(seed), slow_(slow) {}
+    Episode(uint32_t seed, bool slow) : rng_(seed), slow_(slow) { rig_.dlg->SetEventSink(&readBacks_); }
 
     EpisodeOutcome Run() {
         Plug();
@@ -69,6 +76,7 @@ public:
             if (Completed()) {
                 phase_ = "checking the logger's block";
                 CheckBlock();
+                CheckReadBack();
             }
         }
         phase_ = "unplugging";
@@ -326,6 +334,17 @@ private:
         }
     }
 
+    // The tool read the configured logger back, and the simulated logger
+    // keeps every record it answers: a read-back may fail under a fault, but
+    // never finds a setting other than the one sent.
+    void CheckReadBack() {
+        if (readBacks_.outcomes.empty()) {
+            Fault("the configured logger was not read back");
+        } else if (readBacks_.outcomes.back() == ReadBackOutcome::Differs) {
+            Fault("the read-back found settings other than those sent: \"" + ToUtf8(rig_.Text(IDC_READ_BACK)) + "\"");
+        }
+    }
+
     void UnplugAll() {
         for (int id : {main_, second_}) {
             if (id >= 0) rig_.bus.Unplug(id);
@@ -360,6 +379,7 @@ private:
 
     std::mt19937 rng_;
     const bool slow_;
+    ReadBacks readBacks_;  // outlives the dialog that raises its events
     DialogRig rig_;
     EpisodeOutcome outcome_;
     std::string phase_;
