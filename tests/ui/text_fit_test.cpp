@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
 #include "app/form_table.h"
+#include "app/read_back_line.h"
 #include "params/block_bytes.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
@@ -148,6 +150,25 @@ protected:
     }
 };
 
+// What the line under the form says: verified, not read back, and the
+// widest list of settings that differ, the longest names first.
+std::vector<std::u16string> ReadBackLines(const Form& form) {
+    std::vector<std::pair<size_t, uint8_t>> named;
+    for (const ParameterRecordType& type : ParameterRecordTypes()) {
+        const size_t length = SettingName(form, type.code).size();
+        if (length != 0) named.emplace_back(length, type.code);
+    }
+    std::sort(named.rbegin(), named.rend());
+    ReadBackReport differs;
+    differs.outcome = ReadBackOutcome::Differs;
+    for (const auto& [length, code] : named) {
+        differs.records.push_back({code, RecordReadBack::Differs, {}, {}, 0u, 1u});
+    }
+    ReadBackReport verified;
+    verified.outcome = ReadBackOutcome::Verified;
+    return {ReadBackLine(form, verified), ReadBackLine(form, ReadBackReport{}), ReadBackLine(form, differs)};
+}
+
 TEST_F(TextFit, TheFormAsItStartsReadsWhole) {
     DialogRig rig;
     std::unique_ptr<MainWindow> window(WindowOver(rig.form()));
@@ -157,6 +178,11 @@ TEST_F(TextFit, TheFormAsItStartsReadsWhole) {
         SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
         rig.form().SetWindowText(IDC_CONFIGURE, text);
         ExpectWhole(window->ControlWidget(IDC_CONFIGURE), "the main button");
+    }
+    for (const std::u16string& text : ReadBackLines(rig.form())) {
+        SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
+        rig.form().SetWindowText(IDC_READ_BACK, text);
+        ExpectWhole(window->ControlWidget(IDC_READ_BACK), "the read-back line");
     }
 }
 

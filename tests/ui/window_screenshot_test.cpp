@@ -1,9 +1,11 @@
-// The real window on an X server, with a simulated logger loaded: a
-// screenshot taken from the server shows the form-model table's layout, the
-// blue background, transparent labels and red-on-white edits.
+// The real window on an X server, with a simulated logger loaded and
+// configured: a screenshot taken from the server shows the form-model
+// table's layout, the blue background, transparent labels, red-on-white
+// edits and the line that says the logger was read back.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -60,6 +62,7 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     QSize windowSize;
     DialogBaseUnits units;
     bool loaded = false;
+    QString readBack;  // the line, as the window shows it
     std::set<int> enabledNow;  // as the window shows them once the logger is loaded
     char name[] = "datalogger-config-demo";
     char* argv[] = {name, nullptr};
@@ -71,8 +74,12 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
         clock->start();
         QObject::connect(poll, &QTimer::timeout, &window, [&, poll, clock] {
             auto* button = qobject_cast<QPushButton*>(window.ControlWidget(IDC_CONFIGURE));
-            loaded = button->text() == QStringLiteral("Configure");
-            if (!loaded && clock->elapsed() < 15000) return;
+            readBack = qobject_cast<QLabel*>(window.ControlWidget(IDC_READ_BACK))->text();
+            if (!loaded && button->text() == QStringLiteral("Configure")) {
+                loaded = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            if (readBack.isEmpty() && clock->elapsed() < 15000) return;
             poll->stop();
             delete clock;
             units = BaseUnitsOf(window.font());
@@ -97,6 +104,7 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     std::system((std::string("rm -rf ") + folder).c_str());
 
     ASSERT_TRUE(loaded);
+    EXPECT_EQ(readBack, QStringLiteral("Written and verified: you can unplug the logger."));
     ASSERT_FALSE(shot.isNull());
     std::printf("screenshot: %s\n", SCREENSHOT_PATH);
     EXPECT_EQ(shot.size(), windowSize);
@@ -118,6 +126,10 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
             // Labels and disabled edits are transparent over the blue.
             EXPECT_EQ(p.white, 0);
             EXPECT_GT(p.background, p.all / 2);
+        }
+        // The line is drawn: its text shows over the blue.
+        if (c.id == IDC_READ_BACK) {
+            EXPECT_LT(p.background, p.all * 19 / 20);
         }
     }
 }
