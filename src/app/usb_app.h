@@ -19,7 +19,8 @@ public:
     bool InitInstance(DialogFrontEnd& frontEnd);
 
     // The guard step. Takes "_Configuration_" into m_configMutex and probes
-    // "_Calibrate_"; false, with the message shown, when either tool runs.
+    // "_Calibrate_"; false, with the message shown, when either tool runs or
+    // when either name can be neither taken nor found held.
     // After a refusal because of the calibration tool "_Configuration_" stays
     // held until m_configMutex lets go of it (at the latest with the process).
     bool TakeStartUpGuard();

@@ -1,5 +1,8 @@
 #include "hid/hidapi_access.h"
 
+#include "hid/report_writer.h"
+#include "platform/waits.h"
+
 #include <hidapi/hidapi.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -36,6 +39,9 @@ struct HidapiAccess::Device {
     std::shared_ptr<NodeLock> nodeLock;
     hid_device* device = nullptr;
     void (*close)(hid_device*) = nullptr;
+    // A handle opened for writing writes through a thread of its own, which
+    // also closes the device once its last write has ended.
+    std::unique_ptr<ReportWriter> writer;
     std::string path;
     // Set when a read reported the device gone; such a handle stays dead even
     // if a device shows up again at the same path. A failed write does not
@@ -44,7 +50,11 @@ struct HidapiAccess::Device {
     // unplug shows on the read side at once.
     std::atomic<bool> failed{false};
     ~Device() {
-        if (device) close(device);
+        if (writer) {
+            writer.reset();
+        } else if (device) {
+            close(device);
+        }
     }
 };
 
@@ -82,6 +92,9 @@ HidapiAccess::~HidapiAccess() {
         std::lock_guard lock(mutex_);
         open_.clear();
     }
+    // A write under way ends within the kernel's limit; hidapi must outlive it.
+    WaitFor([] { return ReportWriter::Running() == 0; },
+            std::chrono::milliseconds(ReportWriter::PENDING_WRITE_LIMIT_MS));
     if (initialised_) calls_.exit();
 }
 
@@ -111,7 +124,7 @@ std::shared_ptr<HidapiAccess::NodeLock> HidapiAccess::LockNode(const std::string
     return lock;
 }
 
-HidHandle HidapiAccess::Open(const std::string& path) {
+HidHandle HidapiAccess::Open(const std::string& path, bool forWriting) {
     if (!initialised_) return INVALID_HID_HANDLE;
     std::shared_ptr<NodeLock> nodeLock;
     {
@@ -138,6 +151,17 @@ HidHandle HidapiAccess::Open(const std::string& path) {
     entry->device = device;
     entry->close = calls_.close;
     entry->path = path;
+    if (forWriting) {
+        const auto write = calls_.write;
+        const auto close = calls_.close;
+        entry->writer = std::make_unique<ReportWriter>(
+            [write, device](const uint8_t* report) { return write(device, report, REPORT_SIZE); },
+            // The node stays locked until the device is closed.
+            [close, device, held = entry->nodeLock] {
+                close(device);
+                (void)held;
+            });
+    }
     std::lock_guard lock(mutex_);
     openErrors_.erase(path);
     const HidHandle handle = nextHandle_++;
@@ -145,8 +169,8 @@ HidHandle HidapiAccess::Open(const std::string& path) {
     return handle;
 }
 
-HidHandle HidapiAccess::OpenForReading(const std::string& path) { return Open(path); }
-HidHandle HidapiAccess::OpenForWriting(const std::string& path) { return Open(path); }
+HidHandle HidapiAccess::OpenForReading(const std::string& path) { return Open(path, false); }
+HidHandle HidapiAccess::OpenForWriting(const std::string& path) { return Open(path, true); }
 
 std::optional<HidOpenError> HidapiAccess::LastOpenError(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -162,18 +186,15 @@ std::shared_ptr<HidapiAccess::Device> HidapiAccess::Find(HidHandle handle) {
 }
 
 WriteResult HidapiAccess::WriteReport(HidHandle handle, const uint8_t* report) {
-    // On hidraw the write blocks until the kernel has completed or failed it,
-    // so the 500 ms completion wait is met by the write itself.
     std::shared_ptr<Device> device = Find(handle);
-    if (!device) return {WriteOutcome::FailedAtOnce, false, 0};
-    const int written = calls_.write(device->device, report, REPORT_SIZE);
-    if (written < 0) return {WriteOutcome::FailedAtOnce, false, 0};
-    return {WriteOutcome::Completed, true, static_cast<uint32_t>(written)};
+    if (!device || !device->writer) return {WriteOutcome::FailedAtOnce, false, 0};
+    return device->writer->Write(report);
 }
 
 int HidapiAccess::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
-    const WriteResult result = WriteReport(handle, report);
-    return result.outcome == WriteOutcome::Completed ? 0 : -1;
+    std::shared_ptr<Device> device = Find(handle);
+    if (!device || !device->writer) return -1;
+    return device->writer->WriteNoWait(report);
 }
 
 void HidapiAccess::PostRead(HidHandle) {

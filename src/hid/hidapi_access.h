@@ -38,9 +38,11 @@ struct HidOpenError {
 // The HID access of a real logger, over hidapi's hidraw backend.
 //
 // The same path is opened twice, one hid_device for reads and one for writes,
-// because hidapi is not safe on one handle used by two threads. A handle is
-// released only when no write through it is in progress, so a close by the
-// reader cannot pull the device from under a writer.
+// because hidapi is not safe on one handle used by two threads. Writes go
+// through the write handle's own writer thread (ReportWriter): hidraw blocks
+// a write until its transfer has ended, and only one write may run on a
+// handle. A handle is closed only after its last write has ended, so a close
+// by the reader cannot pull the device from under a writer.
 class HidapiAccess : public HidAccess {
 public:
     explicit HidapiAccess(const HidapiCalls& calls = RealHidapiCalls());
@@ -68,7 +70,7 @@ private:
     struct Device;
     struct NodeLock;
     std::shared_ptr<NodeLock> LockNode(const std::string& path);
-    HidHandle Open(const std::string& path);
+    HidHandle Open(const std::string& path, bool forWriting);
     std::shared_ptr<Device> Find(HidHandle handle);
 
     const HidapiCalls calls_;

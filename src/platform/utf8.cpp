@@ -1,5 +1,30 @@
 #include "platform/utf8.h"
 
+namespace {
+
+// The code point of the well-formed sequence at `i`, and its length in bytes;
+// 0 when the byte there does not begin one.
+size_t DecodeAt(std::string_view text, size_t i, char32_t& c) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int trail = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
+              : lead >= 0xF0 && lead < 0xF5 ? 3 : -1;
+    c = trail == 0 ? lead : trail == 1 ? (lead & 0x1F) : trail == 2 ? (lead & 0x0F) : (lead & 0x07);
+    bool ok = trail >= 0 && i + static_cast<size_t>(trail) < text.size();
+    for (int k = 1; ok && k <= trail; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        ok = (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not text.
+    if (ok && ((trail == 2 && c < 0x800) || (trail == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+               (c >= 0xD800 && c <= 0xDFFF))) {
+        ok = false;
+    }
+    return ok ? static_cast<size_t>(trail) + 1 : 0;
+}
+
+}  // namespace
+
 std::string ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -36,22 +61,9 @@ std::u16string FromUtf8(std::string_view text) {
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int trail = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
-                  : lead >= 0xF0 && lead < 0xF5 ? 3 : -1;
-        char32_t c = trail == 0 ? lead : trail == 1 ? (lead & 0x1F) : trail == 2 ? (lead & 0x0F) : (lead & 0x07);
-        bool ok = trail >= 0 && i + static_cast<size_t>(trail) < text.size();
-        for (int k = 1; ok && k <= trail; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            ok = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not text.
-        if (ok && ((trail == 2 && c < 0x800) || (trail == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-                   (c >= 0xD800 && c <= 0xDFFF))) {
-            ok = false;
-        }
-        if (!ok) {
+        char32_t c = 0;
+        const size_t length = DecodeAt(text, i, c);
+        if (length == 0) {
             out += u'\uFFFD';
             ++i;
             continue;
@@ -62,7 +74,17 @@ std::u16string FromUtf8(std::string_view text) {
         } else {
             out += static_cast<char16_t>(c);
         }
-        i += static_cast<size_t>(trail) + 1;
+        i += length;
     }
     return out;
+}
+
+size_t FirstNonUtf8Byte(std::string_view text) {
+    char32_t c = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = DecodeAt(text, i, c);
+        if (length == 0) return i;
+        i += length;
+    }
+    return std::string_view::npos;
 }

@@ -6,6 +6,8 @@
 
 namespace {
 std::atomic<MonotonicClock*> g_clock{nullptr};
+// Only ever set and run on its own thread.
+thread_local std::function<void()> t_waitingThreadService;
 }  // namespace
 
 void SetMonotonicClock(MonotonicClock* clock) {
@@ -31,8 +33,19 @@ unsigned long long& Generation() {
     static unsigned long long generation = 0;
     return generation;
 }
-void ServiceBoxes() { ServicePendingMessageBoxes(); }
+void ServiceBoxes() {
+    ServicePendingMessageBoxes();
+    // A wait inside the service (a box it shows) does not run it again.
+    thread_local bool inService = false;
+    if (t_waitingThreadService && !inService) {
+        inService = true;
+        t_waitingThreadService();
+        inService = false;
+    }
+}
 }  // namespace wait_detail
+
+void SetWaitingThreadService(std::function<void()> service) { t_waitingThreadService = std::move(service); }
 
 void NotifyWaiters() {
     // Taking the mutex orders this wake-up after any waiter's test of its

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 
@@ -37,10 +38,17 @@ std::condition_variable_any& Changed();
 // Advanced under Mutex() by every NotifyWaiters(): a wait ends its sleep when
 // it moves.
 unsigned long long& Generation();
-// Message boxes of other threads that the waiting thread is to show (no
-// deadlock while the dialog's thread waits on a reader that waits on a box).
+// What the waiting thread does between its sleeps: shows the message boxes
+// of other threads (no deadlock while the dialog's thread waits on a reader
+// that waits on a box), and runs the waiting-thread service if it is the
+// thread that installed it.
 void ServiceBoxes();
 }  // namespace wait_detail
+
+// Installs `service` for the calling thread: every wait on this thread runs
+// it between its sleeps. The window's thread keeps the window painting this
+// way while it waits on the logger. An empty function removes it.
+void SetWaitingThreadService(std::function<void()> service);
 
 // Waits until `ready()` holds, `deadline` has passed on the program's clock,
 // or `stop` is requested; true only when `ready()` holds. `ready()` runs under

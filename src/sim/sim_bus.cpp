@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 using namespace std::chrono_literals;
@@ -9,7 +10,14 @@ constexpr auto USB_FRAME = 1ms;
 }  // namespace
 
 SimBus::SimBus() : epoch_(Now()) {}
-SimBus::~SimBus() = default;
+SimBus::~SimBus() {
+    {
+        std::lock_guard lock(mutex_);
+        writers_.clear();
+    }
+    // A slow write under way calls back into the bus until it ends.
+    WaitUntil([] { return ReportWriter::Running() == 0; }, MonotonicTime::max());
+}
 
 int SimBus::Plug(SimLogger logger, std::string path) {
     std::lock_guard lock(mutex_);
@@ -174,11 +182,56 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
 }
 
 WriteResult SimBus::WriteReport(HidHandle handle, const uint8_t* report) {
+    if (const std::shared_ptr<ReportWriter> writer = WriterFor(handle)) return writer->Write(report);
     return Write(handle, report, true);
 }
 
 int SimBus::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
+    if (const std::shared_ptr<ReportWriter> writer = WriterFor(handle)) return writer->WriteNoWait(report);
     return Write(handle, report, false).outcome == WriteOutcome::Completed ? 0 : -1;
+}
+
+void SimBus::SlowWrites(int id, int count, std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex_);
+    slots_.at(id)->slowWrites = count;
+    slots_.at(id)->slowWriteDuration = duration;
+}
+
+bool SimBus::WriteHeld(int id) {
+    std::lock_guard lock(mutex_);
+    return slots_.at(id)->writeHeld;
+}
+
+std::shared_ptr<ReportWriter> SimBus::WriterFor(HidHandle handle) {
+    std::lock_guard lock(mutex_);
+    if (auto it = writers_.find(handle); it != writers_.end()) return it->second;
+    Slot* slot = Alive(handle, false);
+    if (!slot || slot->slowWrites == 0) return nullptr;
+    auto writer = std::make_shared<ReportWriter>(
+        [this, handle](const uint8_t* report) { return SlowWrite(handle, report); });
+    writers_.emplace(handle, writer);
+    return writer;
+}
+
+// On the handle's writer thread, as hidraw's blocking write.
+int SimBus::SlowWrite(HidHandle handle, const uint8_t* report) {
+    Slot* held = nullptr;
+    std::chrono::milliseconds duration{0};
+    {
+        std::lock_guard lock(mutex_);
+        if (Slot* slot = Alive(handle, false); slot && TakeFault(slot->slowWrites)) {
+            held = slot;
+            held->writeHeld = true;
+            duration = slot->slowWriteDuration;
+        }
+    }
+    std::this_thread::sleep_for(duration);
+    if (held) {
+        std::lock_guard lock(mutex_);
+        held->writeHeld = false;  // slots live as long as the bus
+    }
+    const WriteResult result = Write(handle, report, true);
+    return result.outcome == WriteOutcome::Completed ? static_cast<int>(result.count) : -1;
 }
 
 void SimBus::PostRead(HidHandle handle) {
@@ -229,6 +282,7 @@ bool SimBus::DeviceStillPresent(const std::string& path) {
 void SimBus::Close(HidHandle handle) {
     std::lock_guard lock(mutex_);
     handles_.erase(handle);
+    writers_.erase(handle);
     Changed();
 }
 

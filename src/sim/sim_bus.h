@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hid/report_writer.h"
 #include "platform/hid_access.h"
 #include "platform/waits.h"
 #include "sim/sim_logger.h"
@@ -47,6 +48,13 @@ public:
     // shorter report of another id.
     void InjectReport(int id, const Report& report, size_t length = REPORT_SIZE);
     std::string Path(int id);
+    // The next `count` writes to the logger each take `duration` of wall time
+    // before the logger has the report, as a write on hidraw does while the
+    // logger holds back its acknowledgement. Writes to a handle then go
+    // through a writer thread of their own, as on hidraw.
+    void SlowWrites(int id, int count, std::chrono::milliseconds duration);
+    // A slow write to the logger is under way.
+    bool WriteHeld(int id);
 
     // HidAccess
     std::vector<std::string> EnumerateLoggers() override;
@@ -74,6 +82,9 @@ private:
         std::deque<Pending> inbox;
         int postedReads = 0;
         std::optional<MonotonicTime> backAt;  // restarting: present again from then on
+        int slowWrites = 0;
+        std::chrono::milliseconds slowWriteDuration{0};
+        bool writeHeld = false;
     };
     struct OpenHandle {
         int slot;
@@ -85,6 +96,10 @@ private:
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
     void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
+    // The writer thread of `handle` once a slow write has been asked for on
+    // its logger; null while its writes are instant.
+    std::shared_ptr<ReportWriter> WriterFor(HidHandle handle);
+    int SlowWrite(HidHandle handle, const uint8_t* report);
     void UnplugLocked(Slot& slot);
     void ComeBackLocked();  // restarted loggers whose time has come are present again
 
@@ -95,6 +110,7 @@ private:
     std::atomic<unsigned> changes_{0};
     std::vector<std::unique_ptr<Slot>> slots_;
     std::map<HidHandle, OpenHandle> handles_;
+    std::map<HidHandle, std::shared_ptr<ReportWriter>> writers_;
     HidHandle nextHandle_ = 1;
     unsigned interrupts_ = 0;
     const MonotonicTime epoch_;

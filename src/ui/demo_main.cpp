@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "params/block_bytes.h"
+#include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
 #include "sim/stand_in_images.h"
 #include "ui/main_window.h"
@@ -19,6 +20,9 @@ SimLogger DemoLogger() {
 
 int main(int argc, char** argv) {
     InstallStandInImages();
+    // The demo drives no real logger: a tool the user runs beside it is not
+    // another copy of it.
+    SetNamedMutexScope("demo");
     SimBus bus;
     return RunConfigurationTool(argc, argv, bus, [&bus](MainWindow& window) {
         QTimer::singleShot(1000, &window, [&bus] { bus.Plug(DemoLogger()); });

@@ -8,6 +8,7 @@
 #include "app/usb_app.h"
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
+#include "platform/waits.h"
 #include "ui/main_window.h"
 
 void QtFrontEnd::DoModal(CUSBDlg& dlg) {
@@ -18,7 +19,13 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
     dlg.OnInitDialog();
     if (onOpened) QTimer::singleShot(0, &window, [this, &window] { onOpened(window); });
+    // While a tick waits on the logger (a write the logger holds back can
+    // take seconds) the window goes on painting, but takes no input: the
+    // dialog's logic is in the middle of a step. The tick's own timer is
+    // stopped during the tick, so no tick runs inside another.
+    SetWaitingThreadService([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     window.exec();
+    SetWaitingThreadService({});
     timer_.KillAll();
     timer_.SetHandler(nullptr);
     // The reader thread is stopped with the dialog; a box it raised now

@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/dialog_front_end.h"
 #include "app/usb_app.h"
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
+#include "platform/named_mutex.h"
 #include "support/dialog_rig.h"
 
 extern char** environ;
@@ -27,11 +31,31 @@ const std::u16string CONFIG_RUNNING =
 const std::u16string CALIB_RUNNING =
     u"The calibration tool is already running!To run the configuration tool, close the calibration tool!";
 
-// Another process holding (or probing) one named mutex until it is released
-// or killed.
+// The scope of this test process's names, apart from any real tool and from
+// other tests running at the same time.
+const std::string TEST_SCOPE = "guard-test-" + std::to_string(getpid());
+
+std::vector<std::string> CurrentEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    return env;
+}
+
+// The environment with `name` set to `value`, or removed when it is null.
+std::vector<std::string> EnvironmentWith(const std::string& name, const char* value) {
+    std::vector<std::string> env;
+    for (const std::string& entry : CurrentEnvironment()) {
+        if (entry.rfind(name + "=", 0) != 0) env.push_back(entry);
+    }
+    if (value) env.push_back(name + "=" + value);
+    return env;
+}
+
+// Another process of this user holding (or probing) one named mutex until it
+// is released or killed; by default with this process's environment.
 class OtherProcess {
 public:
-    explicit OtherProcess(const std::string& name) {
+    explicit OtherProcess(const std::string& name, std::vector<std::string> env = CurrentEnvironment()) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -39,8 +63,12 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         std::string program = NAMED_MUTEX_HOLDER;
-        char* argv[] = {program.data(), const_cast<char*>(name.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        std::string scope = TEST_SCOPE;
+        char* argv[] = {program.data(), const_cast<char*>(name.c_str()), scope.data(), nullptr};
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -124,9 +152,11 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         folder_ = folder;
         setenv("XDG_RUNTIME_DIR", folder, 1);
+        SetNamedMutexScope(TEST_SCOPE);
     }
     void TearDown() override {
         std::system(("rm -rf " + folder_).c_str());
+        SetNamedMutexScope("");
     }
     std::string folder_;
     RecordedMessages messages;
@@ -229,6 +259,65 @@ TEST_F(StartUpGuard, AToolThatCrashedLeavesNothingHeld) {
     EXPECT_FALSE(app.InitInstance(frontEnd));
     EXPECT_EQ(frontEnd.runs, 1);
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// `sudo` drops $XDG_RUNTIME_DIR, and a session can have another one: the
+// guard is the user's whatever the environment says.
+TEST_F(StartUpGuard, ACopyWithAnotherEnvironmentStillMeetsTheGuard) {
+    const std::vector<std::vector<std::string>> environments = {
+        EnvironmentWith("XDG_RUNTIME_DIR", nullptr),
+        EnvironmentWith("XDG_RUNTIME_DIR", "/tmp"),
+        EnvironmentWith("HOME", "/nonexistent"),
+    };
+    NamedMutex ours = NamedMutex::Create(CONFIG_MUTEX_NAME);
+    ASSERT_TRUE(ours.Held());
+    for (const auto& env : environments) {
+        EXPECT_EQ(OtherProcess(CONFIG_MUTEX_NAME, env).Answer(), "exists");
+    }
+    ours.Release();
+    OtherProcess other(CONFIG_MUTEX_NAME, environments[0]);
+    ASSERT_EQ(other.Answer(), "held");
+    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{CONFIG_RUNNING});
+}
+
+// Files that an older tool, or another user, left where the names used to
+// live block nothing: the names are no files.
+TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
+    const std::string fallback = "/tmp/datalogger-config-" + std::to_string(getuid());
+    const bool madeFallback = std::filesystem::create_directory(fallback);
+    for (const std::string& folder : {folder_, fallback}) {
+        for (const char* name : {CONFIG_MUTEX_NAME, CALIB_MUTEX_NAME}) {
+            const std::string path = folder + "/" + name;
+            const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0);
+            if (fd >= 0) {
+                (void)!fchown(fd, 65534, 65534);
+                close(fd);
+            }
+        }
+    }
+    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_EQ(frontEnd.runs, 1);
+    EXPECT_TRUE(messages.Texts().empty());
+    if (madeFallback) std::filesystem::remove_all(fallback);
+}
+
+// A name that can be neither taken nor found held is no proof that no other
+// copy runs: the start is refused, and the user is told why.
+TEST_F(StartUpGuard, AGuardThatCannotBeTakenRefusesTheStartAndSaysWhy) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;  // no new descriptor at all: the guard's socket fails
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool ran = app.InitInstance(frontEnd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(frontEnd.runs, 0);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::u16string>{u"The configuration tool cannot tell whether another copy of it is "
+                                          u"already running (Too many open files), so it does not start."});
+    EXPECT_EQ(ConfigurationNameSeen(), "held");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hidapi/hidapi.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,7 @@ struct FakeDevice {
     static inline int openErrno = 0;  // an opening fails with errno set to it
     static inline bool openFails = false;
     static inline int opens = 0;
-    static inline int writeResult = REPORT_SIZE;
+    static inline std::atomic<int> writeResult = REPORT_SIZE;  // read on the writer's thread
     static inline int readResult = 0;
     static inline int token = 0;
 
@@ -81,7 +82,6 @@ TEST_F(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
 
     FakeDevice::writeResult = -1;
     EXPECT_EQ(access.WriteReport(write, report).outcome, WriteOutcome::FailedAtOnce);
-    EXPECT_EQ(access.WriteReportNoWait(write, report), -1);
     EXPECT_TRUE(access.DeviceStillPresent(node));
     FakeDevice::writeResult = REPORT_SIZE;
     const WriteResult written = access.WriteReport(write, report);

@@ -16,9 +16,13 @@
 #include <set>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/control_ids.h"
 #include "app/form_table.h"
+#include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
 #include "ui/dialog_units.h"
 #include "ui/main_window.h"
@@ -54,7 +58,8 @@ QImage Screenshot(WId window, const QString& path) {
 TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     char folder[] = "/tmp/window-test-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    setenv("XDG_RUNTIME_DIR", folder, 1);  // the tool's named mutex, apart from any real one
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    SetNamedMutexScope("window-test-" + std::to_string(getpid()));  // apart from any real tool
 
     SimBus bus;
     const QString path = QStringLiteral(SCREENSHOT_PATH);

@@ -1,0 +1,130 @@
+#include "hid/report_writer.h"
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/waits.h"
+
+namespace {
+std::atomic<int> g_runningWriters{0};
+}  // namespace
+
+struct ReportWriter::Job {
+    std::array<uint8_t, REPORT_SIZE> report{};
+    std::atomic<bool> done{false};
+    int result = -1;  // set before done
+};
+
+struct ReportWriter::Shared {
+    std::function<int(const uint8_t*)> write;
+    std::function<void()> release;
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Job>> queue;
+    std::atomic<int> queued{0};
+    std::atomic<bool> closing{false};
+    bool writing = false;  // under mutex
+    std::atomic<bool> ended{false};
+};
+
+ReportWriter::ReportWriter(std::function<int(const uint8_t*)> write, std::function<void()> release)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->write = std::move(write);
+    shared_->release = std::move(release);
+    g_runningWriters.fetch_add(1);
+    std::thread([shared = shared_] {
+        for (;;) {
+            WaitUntil([&] { return shared->queued.load() > 0 || shared->closing.load(); }, MonotonicTime::max());
+            std::shared_ptr<Job> job;
+            {
+                std::lock_guard lock(shared->mutex);
+                // A handle being closed takes nothing more: reports still
+                // queued then are for a logger nobody talks to any more.
+                if (!shared->closing.load() && !shared->queue.empty()) {
+                    job = std::move(shared->queue.front());
+                    shared->queue.pop_front();
+                    shared->queued.fetch_sub(1);
+                }
+                shared->writing = job != nullptr;
+            }
+            if (!job) break;
+            job->result = shared->write(job->report.data());
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->writing = false;
+            }
+            job->done.store(true);
+            NotifyWaiters();
+        }
+        if (shared->release) shared->release();
+        shared->ended.store(true);
+        g_runningWriters.fetch_sub(1);
+        NotifyWaiters();
+    }).detach();
+}
+
+ReportWriter::~ReportWriter() {
+    bool writing = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->closing.store(true);
+        writing = shared_->writing;
+    }
+    NotifyWaiters();
+    // Idle, the thread ends at once, and the device is released when the
+    // handle's owner lets go of it; a write under way is not waited for.
+    if (!writing) WaitUntil([this] { return shared_->ended.load(); }, MonotonicTime::max());
+}
+
+int ReportWriter::Running() { return g_runningWriters.load(); }
+
+std::shared_ptr<ReportWriter::Job> ReportWriter::Submit(const uint8_t* report) {
+    auto job = std::make_shared<Job>();
+    std::memcpy(job->report.data(), report, REPORT_SIZE);
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back(job);
+        shared_->queued.fetch_add(1);
+    }
+    NotifyWaiters();
+    return job;
+}
+
+namespace {
+
+bool WaitForJob(const std::atomic<bool>& done, int milliseconds) {
+    return WaitFor([&] { return done.load(); }, std::chrono::milliseconds(milliseconds));
+}
+
+WriteResult Outcome(int result) {
+    if (result < 0) return {WriteOutcome::FailedAtOnce, false, 0};
+    return {WriteOutcome::Completed, true, static_cast<uint32_t>(result)};
+}
+
+}  // namespace
+
+WriteResult ReportWriter::Write(const uint8_t* report) {
+    if (unfinished_) {
+        // Asked again while the last report may still be on its way: wait
+        // for it rather than send a second copy.
+        if (!WaitForJob(unfinished_->done, PENDING_WRITE_LIMIT_MS)) return {WriteOutcome::NotCompleted, false, 0};
+        const std::shared_ptr<Job> pending = std::exchange(unfinished_, nullptr);
+        // Its outcome is this write's; failed, it is written again as any
+        // failed write is.
+        if (std::memcmp(pending->report.data(), report, REPORT_SIZE) == 0) return Outcome(pending->result);
+    }
+    std::shared_ptr<Job> job = Submit(report);
+    if (!WaitForJob(job->done, WRITE_WAIT_MS)) {
+        unfinished_ = std::move(job);
+        return {WriteOutcome::NotCompleted, false, 0};
+    }
+    return Outcome(job->result);
+}
+
+int ReportWriter::WriteNoWait(const uint8_t* report) {
+    Submit(report);
+    return 0;
+}

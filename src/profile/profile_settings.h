@@ -1,0 +1,40 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// The form's settings that a profile holds, under the names a profile gives
+// them. The logger's identity (device ID, firmware, battery) and what no
+// record carries (the timed start, power save, the lock) are not settings of
+// a profile.
+
+enum class SettingKind {
+    List,      // the text of one of the list's items
+    Text,      // an edit's text
+    Integer,   // an edit's text, a whole number
+    Decimal,   // an edit's text, a number with one decimal
+    CheckBox,  // true when ticked
+};
+
+// When FillForm sets a setting. The dialog reacts to some changes on its next
+// tick, and what it does there must come before the settings of a later pass:
+// ticking the alarm enables the limits, a report language picks the date
+// format of an older logger, and a unit rewrites its limits in that unit.
+enum class FillPass { Leading, Plain, Limits };
+
+struct ProfileSettingInfo {
+    std::string_view name;
+    int controlId;
+    SettingKind kind;
+    FillPass pass;
+    // The setting whose unit the value is given in; empty for none.
+    std::string_view unitSetting;
+    // One line for the README and --help.
+    std::string_view description;
+};
+
+// Every setting, in the order profiles are written in.
+std::span<const ProfileSettingInfo> ProfileSettings();
+
+// nullptr when no setting has this name.
+const ProfileSettingInfo* FindProfileSetting(std::string_view name);

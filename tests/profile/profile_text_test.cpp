@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "profile/profile_json.h"
+
+namespace {
+
+std::string WithSettings(const std::string& settings) {
+    return R"({"format": "datalogger-config profile", "version": 1, "settings": {)" + settings + "}}";
+}
+
+struct BadText {
+    const char* what;
+    std::string text;
+    std::string error;
+};
+
+TEST(ProfileText, RefusedProfilesSayWhereAndWhy) {
+    const std::vector<BadText> cases = {
+        {"not JSON", "{\"format\": \"datalogger-config profile\",\n  \"version\": 1,\n",
+         "p.json: line 3, column 1: syntax error while parsing object key - unexpected end of input; "
+         "expected string literal"},
+        {"not UTF-8", WithSettings("\"website\": \"ab\xff\""),
+         "p.json: line 1, column 82: not UTF-8 text"},
+        {"not an object", "[]", "p.json: a profile is a JSON object, not an array"},
+        {"no format", R"({"version": 1, "settings": {}})",
+         "p.json: not a profile: \"format\" must be \"datalogger-config profile\""},
+        {"another format", R"({"format": "other", "version": 1, "settings": {}})",
+         "p.json: not a profile: \"format\" must be \"datalogger-config profile\""},
+        {"a version in quotes", R"({"format": "datalogger-config profile", "version": "1", "settings": {}})",
+         "p.json: \"version\" must be a whole number (1)"},
+        {"a newer version", R"({"format": "datalogger-config profile", "version": 2, "settings": {}})",
+         "p.json: version 2 is not one this tool reads (1)"},
+        {"a misspelt top-level name", R"({"format": "datalogger-config profile", "version": 1, "setings": {}})",
+         "p.json: unknown name \"setings\" (a profile holds \"format\", \"version\" and \"settings\")\n"
+         "p.json: \"settings\" must be an object of settings"},
+        {"a setting given twice", WithSettings(R"("website": "a", "website": "b")"),
+         "p.json: \"website\" is given twice"},
+        {"unknown names and wrong types, all of them",
+         WithSettings(R"("time_zon": "UTC+08:00", "enable_alarm": "yes", "start_delay": 30, "website": null,
+                         "trademark": ["a"], "export_csv": 1)"),
+         "p.json: settings: unknown setting \"time_zon\"\n"
+         "p.json: settings.enable_alarm: must be true or false, not \"yes\"\n"
+         "p.json: settings.start_delay: must be a string: write \"30\", not 30\n"
+         "p.json: settings.website: must be a string, not null\n"
+         "p.json: settings.trademark: must be a string, not an array\n"
+         "p.json: settings.export_csv: must be true or false, not 1"},
+    };
+    for (const BadText& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ParseProfile(c.text, "p.json").error, c.error);
+    }
+}
+
+// A profile holds what it names, in the table's order whatever the file's,
+// and is written back as it was read.
+TEST(ProfileText, ReadsSomeSettingsAndWritesThemBackInTableOrder) {
+    const std::string text = WithSettings(
+        R"("enable_alarm": true, "temperature_unit": "℉", "device_name": "Kühlraum \"3\"", "pdf_password": "")");
+    const ParsedProfile read = ParseProfile(text, "p.json");
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::vector<std::string> names;
+    for (const ProfileSetting& s : read.profile.settings) names.emplace_back(s.info->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"temperature_unit", "enable_alarm", "device_name", "pdf_password"}));
+    EXPECT_EQ(read.profile.Find("temperature_unit")->value, SettingValue(u"℉"));
+    EXPECT_EQ(read.profile.Find("device_name")->value, SettingValue(u"Kühlraum \"3\""));
+    EXPECT_EQ(read.profile.Find("enable_alarm")->value, SettingValue(true));
+    EXPECT_EQ(read.profile.Find("website"), nullptr);
+
+    EXPECT_EQ(ProfileToJson(read.profile), R"({
+  "format": "datalogger-config profile",
+  "version": 1,
+  "settings": {
+    "temperature_unit": "℉",
+    "enable_alarm": true,
+    "device_name": "Kühlraum \"3\"",
+    "pdf_password": ""
+  }
+}
+)");
+}
+
+}  // namespace
