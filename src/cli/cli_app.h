@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "platform/hid_access.h"
+
+// What the command-line tool runs over: the bus, its two output streams, and
+// how it is told to stop (Ctrl-C).
+struct CliContext {
+    CliContext(HidAccess& bus_, std::ostream& out_, std::ostream& err_) : bus(bus_), out(out_), err(err_) {}
+
+    HidAccess& bus;
+    std::ostream& out;
+    std::ostream& err;
+    // Set (from a signal handler) to end `watch`; a configuration under way
+    // is finished first, so that no logger is left half-written.
+    const std::atomic<bool>* stop = nullptr;
+    // The program that runs one logger of --all; empty: this program's file.
+    std::string workerProgram;
+    // Standard error is a terminal: an upgrade shows a progress bar there.
+    bool terminal = false;
+    // Reads the firmware images from the folder --firmware-dir names.
+    std::function<void(const std::string& folder)> loadFirmware;
+};
+
+// Makes Ctrl-C (SIGINT) and SIGTERM set the flag this returns, for
+// CliContext::stop.
+const std::atomic<bool>* StopOnInterrupt();
+
+// The whole command line: parses `argv`, takes the start-up guard, runs the
+// subcommand and returns the exit status (cli_status.h).
+int RunCli(int argc, const char* const* argv, CliContext& context);

@@ -1,0 +1,224 @@
+#include "cli/logger_session.h"
+
+#include "app/control_ids.h"
+#include "hid/link_state.h"
+#include "loop/loop_state.h"
+#include "params/device_values.h"
+#include "params/third_channel.h"
+#include "platform/utf8.h"
+#include "profile/profile_form.h"
+#include "profile/profile_settings.h"
+#include "upgrade/upgrade_state.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Ticks follow each other this closely while the session works, so that a
+// run costs the logger's time rather than the window's 50 ms timer.
+constexpr std::chrono::milliseconds BUSY_PACE{1};
+// The longest a configuration can take: an upgrade, the logger's restart
+// (waited for up to a minute) and the configuration after it.
+constexpr std::chrono::seconds APPLY_LIMIT{180};
+
+bool EndsTheUpgrade(UpgradeOutcome outcome) {
+    switch (outcome) {
+    case UpgradeOutcome::Restarting:
+    case UpgradeOutcome::ImageMismatch:
+    case UpgradeOutcome::ImageUnusable: return false;  // the configuration follows
+    default: return true;
+    }
+}
+
+std::string Without(std::string text, std::string_view prefix) {
+    if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+    return text;
+}
+
+}  // namespace
+
+std::string ChannelName(uint8_t ch3Type) {
+    switch (ch3Type) {
+    case CH3_ILLUMINANCE: return "illuminance";
+    case CH3_NOISE: return "noise";
+    case CH3_WIND_SPEED: return "wind speed";
+    default: return "type " + std::to_string(ch3Type);
+    }
+}
+
+LoggerSession::LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages)
+    : access_(bus, path), verify_(verify), messages_(messages) {
+    SetMessageBoxHost(this);
+    SetHidAccess(&access_);
+    dlg_ = std::make_unique<CUSBDlg>(frontEnd_.Timer());
+    dlg_->SetEventSink(this);
+    dlg_->SetVerifyAfterWrite(verify_);
+    dlg_->OnInitDialog();
+}
+
+LoggerSession::~LoggerSession() {
+    SayMessages();
+    dlg_.reset();  // stops the reader before the access goes
+    SetHidAccess(nullptr);
+    SetMessageBoxHost(nullptr);
+    SayMessages();  // what the reader said while it stopped
+}
+
+void LoggerSession::Show(std::u16string_view text) {
+    std::lock_guard lock(mutex_);
+    boxes_.emplace_back(text);
+}
+
+void LoggerSession::SayMessages() {
+    std::vector<std::u16string> boxes;
+    bool invalid = false;
+    {
+        std::lock_guard lock(mutex_);
+        boxes.swap(boxes_);
+        invalid = configured_ == ConfigurationOutcome::FormInvalid;
+    }
+    const std::string field = invalid && dlg_ ? RefusedField() : std::string();
+    for (const std::u16string& box : boxes) {
+        std::string text = ToUtf8(box);
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, "\n");
+        messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << text << '\n';
+    }
+    messages_.flush();
+}
+
+void LoggerSession::Tick() {
+    frontEnd_.Tick(*dlg_);
+    SayMessages();
+}
+
+bool LoggerSession::TickUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                              std::optional<std::chrono::milliseconds> pace) {
+    const bool reached = frontEnd_.RunUntil(*dlg_, [&] {
+        SayMessages();
+        return done();
+    }, limit, pace);
+    SayMessages();
+    return reached;
+}
+
+LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) {
+    const auto seen = [this] {
+        std::lock_guard lock(mutex_);
+        return loads_ > 0 || refusals_ > 0;
+    };
+    if (!TickUntil(seen, limit, BUSY_PACE)) return Load::Absent;
+    std::lock_guard lock(mutex_);
+    return loads_ > 0 ? Load::Loaded : Load::Refused;
+}
+
+LoggerIdentity LoggerSession::Identity() {
+    LoggerIdentity id;
+    id.path = access_.Path();
+    id.firmware = Without(ToUtf8(form().GetWindowText(IDC_FW_VERSION)), "FW Version:");
+    id.channel = ChannelName(g_ch3Type);
+    id.deviceId = ToUtf8(form().GetWindowText(IDC_DEVICE_ID));
+    id.name = ToUtf8(form().GetWindowText(IDC_DEVICE_NAME));
+    return id;
+}
+
+std::string LoggerSession::RefusedField() {
+    const int focus = form().GetFocus();
+    for (const ProfileSettingInfo& info : ProfileSettings()) {
+        if (info.controlId == focus) return std::string(info.name);
+    }
+    return {};
+}
+
+ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError,
+                                  const std::function<void(uint32_t, uint32_t)>& progress) {
+    ApplyOutcome outcome;
+    outcome.firmwareBefore = Identity().firmware;
+    const FillResult fill = FillForm(profile, form(), [this] { Tick(); });
+    if (!fill.error.empty() || !fill.notSet.empty()) {
+        fillError = fill.error;
+        for (const std::string& line : fill.notSet) fillError += (fillError.empty() ? "" : "\n") + line;
+        return outcome;
+    }
+    int lossesBefore = 0;
+    {
+        std::lock_guard lock(mutex_);
+        configured_.reset();
+        readBack_.reset();
+        upgrades_.clear();
+        lossesBefore = losses_;
+        progress_ = progress;
+    }
+    form().UserClicks(IDC_CONFIGURE);
+    const auto ended = [&] {
+        std::lock_guard lock(mutex_);
+        if (!upgrades_.empty() && EndsTheUpgrade(upgrades_.back())) return true;
+        if (configured_) {
+            return *configured_ != ConfigurationOutcome::Written || !verify_ || readBack_.has_value();
+        }
+        // The logger leaves while it restarts after its upgrade, and comes back.
+        return losses_ > lossesBefore && g_upgradeState.load() != UPGRADE_RESTARTING;
+    };
+    outcome.timedOut = !TickUntil(ended, APPLY_LIMIT, BUSY_PACE);
+    std::lock_guard lock(mutex_);
+    progress_ = nullptr;
+    outcome.configuration = configured_;
+    outcome.readBack = readBack_;
+    outcome.upgrades = upgrades_;
+    outcome.written = configured_ == ConfigurationOutcome::Written;
+    outcome.lost = losses_ > lossesBefore && !configured_;
+    outcome.firmwareAfter = Without(ToUtf8(form().GetWindowText(IDC_FW_VERSION)), "FW Version:");
+    if (outcome.firmwareAfter.empty()) outcome.firmwareAfter = outcome.firmwareBefore;
+    return outcome;
+}
+
+void LoggerSession::AwaitGone(const std::function<bool()>& stop) {
+    int lossesBefore = 0;
+    {
+        std::lock_guard lock(mutex_);
+        lossesBefore = losses_;
+    }
+    const auto gone = [&] {
+        std::lock_guard lock(mutex_);
+        return losses_ > lossesBefore;
+    };
+    while (!gone() && !stop()) TickUntil([&] { return gone() || stop(); }, 1s, std::nullopt);
+}
+
+void LoggerSession::DeviceLoaded() {
+    std::lock_guard lock(mutex_);
+    ++loads_;
+}
+
+void LoggerSession::DeviceRefused() {
+    std::lock_guard lock(mutex_);
+    ++refusals_;
+}
+
+void LoggerSession::DeviceLost() {
+    std::lock_guard lock(mutex_);
+    ++losses_;
+}
+
+void LoggerSession::ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) {
+    std::lock_guard lock(mutex_);
+    configured_ = outcome;
+}
+
+void LoggerSession::ConfigurationVerified(const ReadBackReport& report) {
+    std::lock_guard lock(mutex_);
+    readBack_ = report;
+}
+
+void LoggerSession::UpgradeProgress(uint32_t sent, uint32_t size) {
+    std::function<void(uint32_t, uint32_t)> progress;
+    {
+        std::lock_guard lock(mutex_);
+        progress = progress_;
+    }
+    if (progress) progress(sent, size);
+}
+
+void LoggerSession::UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) {
+    std::lock_guard lock(mutex_);
+    upgrades_.push_back(outcome);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params/read_back.h"
+
+// The setting a parameter record carries, by the name a profile gives it
+// (the logger's device ID and the fixed records by names of their own).
+std::string SettingOfRecord(uint8_t code);
+
+// "name: sent X, read Y" for a record that reads back otherwise than sent.
+std::string DescribeDifference(const RecordCheck& check);

@@ -1,0 +1,53 @@
+#include "cli/run_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "profile/profile_json.h"
+
+namespace {
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
+std::string AppendRunLog(const std::string& file, const RunLogEntry& entry) {
+    nlohmann::ordered_json settings = nlohmann::ordered_json::parse(ProfileToJson(entry.settings))["settings"];
+    const bool password = settings.contains("pdf_password") && !settings["pdf_password"].get<std::string>().empty();
+    settings.erase("pdf_password");
+    nlohmann::ordered_json line;
+    line["time"] = UtcNow();
+    line["path"] = entry.path;
+    line["device_id"] = entry.deviceId;
+    line["firmware_before"] = entry.firmwareBefore;
+    line["firmware_after"] = entry.firmwareAfter;
+    line["settings"] = settings;
+    line["pdf_password_set"] = password;
+    line["outcome"] = entry.outcome;
+    line["status"] = entry.status;
+    // Bytes the logger holds that are not UTF-8 are replaced, not refused.
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return file + ": " + std::strerror(errno);
+    const ssize_t written = write(fd, text.data(), text.size());
+    const int error = errno;
+    close(fd);
+    if (written != static_cast<ssize_t>(text.size())) {
+        return file + ": " + (written < 0 ? std::strerror(error) : "the line was written only in part");
+    }
+    return {};
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "profile/profile.h"
+
+// One line of the --log file: a logger the tool wrote to.
+struct RunLogEntry {
+    std::string path;
+    std::string deviceId;
+    std::string firmwareBefore;
+    std::string firmwareAfter;
+    Profile settings;  // what was written
+    std::string outcome;
+    int status = 0;
+};
+
+// Appends the entry as one JSON line (time in UTC, the settings under their
+// profile names). The PDF password is a secret: the line says whether one was
+// set, never what it is. Worker processes append to one file side by side,
+// so the line goes out in one write to a file opened for appending; the file
+// is created readable by its owner only. Empty, or why the line was not
+// written.
+std::string AppendRunLog(const std::string& file, const RunLogEntry& entry);

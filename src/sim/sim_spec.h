@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sim/sim_bus.h"
+
+// Plugs simulated loggers as a short text describes them, for programs run
+// over the simulated bus (the command-line tool's tests and benchmark):
+// loggers separated by commas, each its third channel ("illuminance",
+// "noise" or "wind") with an optional "@" and firmware version in hex
+// ("noise@5010"), and an optional "+frames" for answers that come only with
+// the next 1 ms USB frame. The loggers get the device IDs "SIM-0001" on.
+// Returns an empty string, or what is wrong with the text.
+std::string PlugFromSpec(SimBus& bus, std::string_view spec);

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "cli/cli_status.h"
+#include "platform/local_time.h"
+#include "platform/named_mutex.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_spec.h"
+#include "sim/stand_in_images.h"
+
+// The command-line tool run in this process over a simulated bus: what it
+// printed and its exit status.
+class CliRig {
+public:
+    explicit CliRig(const std::string& spec = "") {
+        SetNamedMutexScope("cli-test-" + std::to_string(getpid()));
+        InstallStandInImages();
+        PlugFromSpec(bus, spec);
+        char folder[] = "/tmp/cli-test-XXXXXX";
+        folder_ = mkdtemp(folder) ? folder : "/tmp";
+    }
+    ~CliRig() {
+        std::system(("rm -rf " + folder_).c_str());
+        SetNamedMutexScope("");
+    }
+
+    int Run(std::initializer_list<std::string> args) {
+        std::vector<std::string> all = {"datalogger-cli"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        for (const std::string& a : all) argv.push_back(a.c_str());
+        out.str("");
+        err.str("");
+        CliContext context{bus, out, err};
+        context.stop = &stop;
+        return RunCli(static_cast<int>(argv.size()), argv.data(), context);
+    }
+
+    // A file in the rig's folder holding `text`; its path.
+    std::string File(const std::string& name, const std::string& text) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+    SimBus bus;
+    std::ostringstream out, err;
+    std::atomic<bool> stop{false};
+
+private:
+    std::string folder_;
+};
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,208 @@
+// The command-line tool in this process, over simulated loggers.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "app/control_ids.h"
+#include "cli_rig.h"
+#include "hid/hid_protocol.h"
+#include "params/parameter_codes.h"
+#include "profile/profile_form.h"
+#include "profile/profile_json.h"
+#include "support/dialog_rig.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// The profile `show --json` gives, with `changes` made to its settings.
+std::string Changed(const std::string& shown, const json& changes) {
+    json profile = json::parse(shown);
+    for (const auto& [name, value] : changes.items()) profile["settings"][name] = value;
+    return profile.dump(2) + "\n";
+}
+
+// The reports of a configuration, from the first record to the closing
+// command; the clock, which moves, left out.
+std::vector<Report> ConfigurationReports(const std::vector<Report>& received) {
+    std::vector<Report> reports;
+    bool inside = false;
+    for (const Report& r : received) {
+        inside = inside || r[REPORT_CODE] != CMD_READ_PARAMETERS;
+        if (!inside) continue;
+        if (r[REPORT_CODE] != PARAM_CLOCK) reports.push_back(r);
+        if (r[REPORT_CODE] == CMD_CONFIG_CLOSE) break;
+    }
+    return reports;
+}
+
+// What the window sends for the same profile put into its form.
+std::vector<Report> WindowReports(const std::string& spec, const std::string& profileText) {
+    DialogRig rig;
+    rig.Tick();
+    PlugFromSpec(rig.bus, spec);
+    EXPECT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+    const ParsedProfile profile = ParseProfile(profileText, "p");
+    EXPECT_TRUE(FillForm(profile.profile, rig.form(), [&] { rig.Tick(); }).ok());
+    rig.Click(IDC_CONFIGURE);
+    EXPECT_TRUE(rig.TickUntil([&] {
+        const std::vector<Report> received = rig.bus.Received(0);
+        return !received.empty() && std::any_of(received.begin(), received.end(), [](const Report& r) {
+            return r[REPORT_CODE] == CMD_CONFIG_CLOSE;
+        });
+    }));
+    return ConfigurationReports(rig.bus.Received(0));
+}
+
+TEST(Cli, ApplyWritesWhatTheWindowWouldAndShowGivesTheProfileBack) {
+    const struct {
+        const char* spec;
+        json changes;
+    } cases[] = {
+        {"illuminance", {{"device_name", "Cold Room 7"}, {"start_delay", "15"}, {"enable_alarm", true},
+                         {"third_channel_unit", "Fc"}}},
+        {"noise", {{"user_information", "Shipment 42"}, {"enable_alarm", true}, {"temperature_unit", "℉"},
+                   {"temperature_low_alert", "35.6"}, {"temperature_high_alert", "95.0"}}},
+        {"wind", {{"date_format", "YYYY/MM/DD"}, {"logging_interval", "300"}, {"report_language", "Chinese"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string profile;
+        std::vector<Report> sent;
+        {
+            CliRig rig(c.spec);
+            ASSERT_EQ(rig.Run({"show", "--json"}), CLI_OK) << rig.err.str();
+            profile = Changed(rig.out.str(), c.changes);
+            const std::string file = rig.File("p.json", profile);
+            ASSERT_EQ(rig.Run({"apply", file}), CLI_OK) << rig.err.str();
+            EXPECT_EQ(rig.out.str(), "SIM-0001\t" + json::parse(profile)["settings"]["device_name"].get<std::string>() +
+                                         "\twritten and verified\n");
+            ASSERT_EQ(rig.Run({"show", "--json"}), CLI_OK);
+            EXPECT_EQ(rig.out.str(), profile);
+            sent = ConfigurationReports(rig.bus.Received(0));
+        }
+        EXPECT_EQ(sent, WindowReports(c.spec, profile));
+    }
+}
+
+TEST(Cli, CheckListsWhatDiffersAndWritesNothing) {
+    CliRig rig("noise");
+    ASSERT_EQ(rig.Run({"show", "--json"}), CLI_OK);
+    const std::string shown = rig.out.str();
+    const size_t reports = rig.bus.Received(0).size();
+
+    EXPECT_EQ(rig.Run({"check", rig.File("same.json", shown)}), CLI_OK);
+    EXPECT_EQ(rig.out.str(), "");
+    const std::string name = json::parse(shown)["settings"]["device_name"];
+    EXPECT_EQ(rig.Run({"check", rig.File("other.json", Changed(shown, {{"device_name", "Other"}, {"start_delay", "031"}}))}),
+              CLI_DIFFERS);
+    EXPECT_EQ(rig.out.str(), "start_delay: logger \"" + json::parse(shown)["settings"]["start_delay"].get<std::string>() +
+                                 "\", profile \"031\"\ndevice_name: logger \"" + name + "\", profile \"Other\"\n");
+    for (const Report& r : rig.bus.Received(0)) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
+    EXPECT_GT(rig.bus.Received(0).size(), reports);
+}
+
+// Every way an apply can end, with its exit status, what it says, and what
+// the log file keeps of it.
+TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
+    const std::string good = R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
+    struct Case {
+        const char* what;
+        const char* spec;
+        std::function<void(SimLogger&)> fault;
+        std::string profile;
+        int status;
+        std::string said;    // a part of standard error
+        bool logged;         // a line in the log file
+    };
+    const Case cases[] = {
+        {"no logger", "", nullptr, good, CLI_NO_LOGGER, "no logger is attached", false},
+        {"two loggers, none chosen", "noise,wind", nullptr, good, CLI_USAGE, "2 loggers are attached", false},
+        {"malformed profile", "noise", nullptr, "{\"format\": ", CLI_INVALID, "p.json", false},
+        {"a value the form refuses", "noise", nullptr,
+         R"({"format": "datalogger-config profile", "version": 1, "settings": {"start_delay": "99999"}})",
+         CLI_INVALID, "start_delay: ", false},
+        {"silent in the middle of the write", "noise",
+         [](SimLogger& l) {
+             l.faults.silentFromReport = 14;
+             l.faults.silentAnswers = -1;
+         },
+         good, CLI_LOGGER_FAILED, "", true},
+        {"a setting that does not stay", "noise", [](SimLogger& l) { l.faults.ignoredRecord = PARAM_DEVICE_NAME; },
+         good, CLI_VERIFY_FAILED, "device_name: sent", true},
+        {"no answer to the read-back", "noise", [](SimLogger& l) { l.faults.silentAfterClose = true; }, good,
+         CLI_NOT_VERIFIED, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CliRig rig(c.spec);
+        if (c.fault) rig.bus.Modify(0, c.fault);
+        const std::string log = rig.Path("log.jsonl");
+        EXPECT_EQ(rig.Run({"--log", log, "apply", rig.File("p.json", c.profile)}), c.status) << rig.err.str();
+        EXPECT_NE(rig.err.str().find(c.said), std::string::npos) << rig.err.str();
+        const std::vector<std::string> lines = Lines(Slurp(log));
+        ASSERT_EQ(lines.size(), c.logged ? 1u : 0u);
+        if (!c.logged) continue;
+        const json line = json::parse(lines[0]);
+        EXPECT_EQ(line["status"], c.status);
+        EXPECT_EQ(line["device_id"], "SIM-0001");
+        EXPECT_NE(rig.out.str().find("\t" + line["outcome"].get<std::string>() + "\n"), std::string::npos);
+        EXPECT_FALSE(line["settings"].contains("pdf_password"));
+    }
+}
+
+TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {
+    CliRig rig("noise,wind,illuminance");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Picked"}})");
+    EXPECT_EQ(rig.Run({"--device", "SIM-0002", "apply", profile}), CLI_OK) << rig.err.str();
+    EXPECT_EQ(rig.out.str(), "SIM-0002\tPicked\twritten and verified\n");
+    for (int id : {0, 2}) {
+        for (const Report& r : rig.bus.Received(id)) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
+    }
+    EXPECT_EQ(rig.Run({"--device", "NOPE", "show"}), CLI_NO_LOGGER);
+    EXPECT_EQ(rig.Run({"--device", rig.bus.Path(2), "show"}), CLI_OK);
+    EXPECT_NE(rig.out.str().find("third_channel: illuminance"), std::string::npos);
+}
+
+TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
+    CliRig rig;
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
+    int status = -1;
+    std::thread watch([&] { status = rig.Run({"watch", profile}); });
+    // Polled: the bus's lock must not be taken inside a wait's condition.
+    const auto closed = [&](int id) {
+        for (int tries = 0; tries < 4000; ++tries) {
+            for (const Report& r : rig.bus.Received(id)) {
+                if (r[REPORT_CODE] == CMD_CONFIG_CLOSE) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    PlugFromSpec(rig.bus, "noise");
+    EXPECT_TRUE(closed(0));
+    rig.bus.Unplug(0);
+    PlugFromSpec(rig.bus, "wind");  // SIM-0001 as well: a spec numbers its own loggers
+    EXPECT_TRUE(closed(1));
+    rig.stop = true;
+    watch.join();
+    EXPECT_EQ(status, CLI_OK);
+    const std::vector<std::string> lines = Lines(rig.out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_NE(line.find("written and verified"), std::string::npos) << line;
+}
+
+TEST(Cli, AnotherToolRunningRefusesTheStart) {
+    CliRig rig("noise");
+    NamedMutex window = NamedMutex::Create("_Configuration_");
+    ASSERT_TRUE(window.Held());
+    EXPECT_EQ(rig.Run({"list"}), CLI_BUSY);
+    EXPECT_NE(rig.err.str().find("The configuration tool is already running!"), std::string::npos);
+    window.Release();
+    EXPECT_EQ(rig.Run({"list"}), CLI_OK);
+    EXPECT_NE(rig.out.str().find("SIM-0001"), std::string::npos);
+}
+
+}  // namespace
