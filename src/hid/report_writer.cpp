@@ -60,6 +60,10 @@ ReportWriter::ReportWriter(std::function<int(const uint8_t*)> write, std::functi
             NotifyWaiters();
         }
         if (shared->release) shared->release();
+        // What the two functions hold (the device, its node's lock) goes
+        // now, not when the last owner of the shared state lets go of it.
+        shared->write = nullptr;
+        shared->release = nullptr;
         shared->ended.store(true);
         g_runningWriters.fetch_sub(1);
         NotifyWaiters();

@@ -4,7 +4,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -18,16 +17,17 @@ std::string& Scope() {
 }
 
 // The socket's abstract address: a leading NUL, then the user and the name.
-// Abstract names need no folder and leave nothing behind.
+// Abstract names need no folder and leave nothing behind. None (length 0)
+// when the name does not fit: cut short, two names could meet.
 std::pair<sockaddr_un, socklen_t> KeyAddress(std::string_view name) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string key = "datalogger-config/uid-" + std::to_string(getuid()) + "/";
     if (!Scope().empty()) key += Scope() + "/";
     key += name;
-    const size_t length = std::min(key.size(), sizeof(address.sun_path) - 1);
-    std::memcpy(address.sun_path + 1, key.data(), length);
-    return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)};
+    if (key.size() > sizeof(address.sun_path) - 1) return {address, 0};
+    std::memcpy(address.sun_path + 1, key.data(), key.size());
+    return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size())};
 }
 
 }  // namespace
@@ -37,6 +37,10 @@ void SetNamedMutexScope(std::string scope) { Scope() = std::move(scope); }
 NamedMutex NamedMutex::Create(std::string_view name) {
     NamedMutex mutex;
     const auto [address, length] = KeyAddress(name);
+    if (length == 0) {
+        mutex.error_ = ENAMETOOLONG;
+        return mutex;
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         mutex.error_ = errno;

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -305,19 +303,12 @@ TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
 // A name that can be neither taken nor found held is no proof that no other
 // copy runs: the start is refused, and the user is told why.
 TEST_F(StartUpGuard, AGuardThatCannotBeTakenRefusesTheStartAndSaysWhy) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;  // no new descriptor at all: the guard's socket fails
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    const bool ran = app.InitInstance(frontEnd);
-    setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_FALSE(ran);
+    SetNamedMutexScope(std::string(200, 'x'));  // a name too long for any key
+    EXPECT_FALSE(app.InitInstance(frontEnd));
     EXPECT_EQ(frontEnd.runs, 0);
     EXPECT_EQ(messages.Texts(),
               std::vector<std::u16string>{u"The configuration tool cannot tell whether another copy of it is "
-                                          u"already running (Too many open files), so it does not start."});
-    EXPECT_EQ(ConfigurationNameSeen(), "held");
+                                          u"already running (File name too long), so it does not start."});
 }
 
 }  // namespace

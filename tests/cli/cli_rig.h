@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,30 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_spec.h"
 #include "sim/stand_in_images.h"
+
+// An output stream another thread may look at while the tool writes it.
+class SharedText : public std::streambuf {
+public:
+    std::string Text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+protected:
+    int overflow(int c) override {
+        if (c != traits_type::eof()) xsputn(reinterpret_cast<const char*>(&c), 1);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard lock(mutex_);
+        text_.append(s, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
 
 // The command-line tool run in this process over a simulated bus: what it
 // printed and its exit status.

@@ -169,29 +169,33 @@ TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {
 TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     CliRig rig;
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
+    SharedText printed;
+    std::ostream out(&printed);
     int status = -1;
-    std::thread watch([&] { status = rig.Run({"watch", profile}); });
-    // Polled: the bus's lock must not be taken inside a wait's condition.
-    const auto closed = [&](int id) {
-        for (int tries = 0; tries < 4000; ++tries) {
-            for (const Report& r : rig.bus.Received(id)) {
-                if (r[REPORT_CODE] == CMD_CONFIG_CLOSE) return true;
-            }
+    std::thread watch([&] {
+        CliContext context{rig.bus, out, rig.err};
+        context.stop = &rig.stop;
+        const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
+        status = RunCli(3, argv, context);
+    });
+    const auto lines = [&](size_t count) {
+        for (int tries = 0; tries < 4000 && Lines(printed.Text()).size() < count; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return false;
+        return Lines(printed.Text()).size() == count;
     };
     PlugFromSpec(rig.bus, "noise");
-    EXPECT_TRUE(closed(0));
+    EXPECT_TRUE(lines(1));
     rig.bus.Unplug(0);
     PlugFromSpec(rig.bus, "wind");  // SIM-0001 as well: a spec numbers its own loggers
-    EXPECT_TRUE(closed(1));
+    EXPECT_TRUE(lines(2));
     rig.stop = true;
     watch.join();
     EXPECT_EQ(status, CLI_OK);
-    const std::vector<std::string> lines = Lines(rig.out.str());
-    ASSERT_EQ(lines.size(), 2u);
-    for (const std::string& line : lines) EXPECT_NE(line.find("written and verified"), std::string::npos) << line;
+    for (const std::string& line : Lines(printed.Text())) {
+        EXPECT_NE(line.find("\twritten and verified"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(rig.bus.Received(0).size() > 0 && rig.bus.Received(1).size() > 0);
 }
 
 TEST(Cli, AnotherToolRunningRefusesTheStart) {
