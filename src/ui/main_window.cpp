@@ -38,7 +38,8 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       form_(form),
-      closeQuestion_(&AskToCloseDuringUpgrade) {
+      closeQuestion_(&AskToCloseDuringUpgrade),
+      profiles_(new ProfileMenu(*this, form)) {
     setWindowTitle(caption);
     setWindowIcon(AppIcon());
     setFont(MainDialogFont());
@@ -169,6 +170,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    menu.addAction(profiles_->OpenAction());
+    menu.addAction(profiles_->SaveAction());
+    menu.addSeparator();
     QAction* about = menu.addAction(QString::fromUtf16(IDS_ABOUTBOX_TEXT));
     if (menu.exec(event->globalPos()) == about) OnSysCommand(IDM_ABOUTBOX);
 }

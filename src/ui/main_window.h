@@ -7,11 +7,12 @@
 
 #include "platform/form.h"
 #include "ui/control_binding.h"
+#include "ui/profile_menu.h"
 
 // The main dialog's window: renders the Form control by control through the
 // binding, feeds a person's actions into it, follows the program's changes
 // (from any thread: changes made elsewhere are carried to the GUI thread),
-// paints the background and offers the About box.
+// paints the background and offers the About box and the profile entries.
 class MainWindow : public QDialog, public FormObserver, private UserActions {
 public:
     MainWindow(Form& form, const QString& caption, int widthDu, int heightDu);
@@ -31,6 +32,10 @@ public:
     // Asks whether to end the dialog although the image is still being sent;
     // true ends it. A Yes/No message box unless replaced.
     void SetCloseQuestion(std::function<bool(QWidget& parent)> ask);
+
+    // "Open profile..." and "Save profile...", on the context menu and by
+    // their shortcuts.
+    ProfileMenu& Profiles() { return *profiles_; }
 
     // Every way of ending the dialog comes through here: the close box
     // (through reject), Escape, and Enter outside a push button.
@@ -65,6 +70,7 @@ private:
     std::function<bool()> imageBeingSent_;
     std::function<bool(QWidget&)> closeQuestion_;
     bool asking_ = false;  // the close question is open
+    ProfileMenu* profiles_;  // a child of the window
 };
 
 // The dialog's uniform background colour.

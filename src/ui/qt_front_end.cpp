@@ -4,6 +4,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include "app/control_ids.h"
 #include "app/form_table.h"
 #include "app/usb_app.h"
 #include "app/usb_dlg.h"
@@ -17,6 +18,11 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     window.SetImageBeingSent(
         [] { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING; });
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
+    // A tick only while the timer is armed, as the platform delivers it: an
+    // unarmed timer means a tick is under way or the dialog has ended.
+    window.Profiles().SetDialogTick([this, &dlg] {
+        if (timer_.Armed(TIMER_ID)) dlg.OnTimer(TIMER_ID);
+    });
     dlg.OnInitDialog();
     if (onOpened) QTimer::singleShot(0, &window, [this, &window] { onOpened(window); });
     // While a tick waits on the logger (a write the logger holds back can

@@ -18,3 +18,8 @@ void QtTimerHost::KillTimer(int id) {
 void QtTimerHost::KillAll() {
     for (auto& [id, timer] : timers_) timer->stop();
 }
+
+bool QtTimerHost::Armed(int id) const {
+    const auto it = timers_.find(id);
+    return it != timers_.end() && it->second->isActive();
+}

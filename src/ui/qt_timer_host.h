@@ -18,6 +18,7 @@ public:
     void SetTimer(int id, unsigned periodMs) override;
     void KillTimer(int id) override;
     void KillAll();
+    bool Armed(int id) const;
 
 private:
     std::map<int, std::unique_ptr<QTimer>> timers_;

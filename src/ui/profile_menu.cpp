@@ -1,0 +1,83 @@
+#include "ui/profile_menu.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QWidget>
+
+#include <string>
+
+#include "platform/message_box.h"
+#include "platform/utf8.h"
+#include "profile/profile_file.h"
+#include "profile/profile_form.h"
+
+namespace {
+
+const QString PROFILE_FILTER = QStringLiteral("Profiles (*.json)");
+
+// One box for however many lines: a line break in a box is "\r\n".
+void ShowLines(const std::string& lines) {
+    std::u16string text;
+    for (char16_t c : FromUtf8(lines)) {
+        if (c == u'\n') text += u'\r';
+        text += c;
+    }
+    AfxMessageBox(text);
+}
+
+std::string PathOf(const QString& chosen) { return QFile::encodeName(chosen).toStdString(); }
+
+}  // namespace
+
+ProfileMenu::ProfileMenu(QWidget& window, Form& form)
+    : QObject(&window),
+      window_(window),
+      form_(form),
+      open_(new QAction(QStringLiteral("Open profile..."), &window)),
+      save_(new QAction(QStringLiteral("Save profile..."), &window)) {
+    open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    window.addAction(open_);
+    window.addAction(save_);
+    connect(open_, &QAction::triggered, this, [this] { Open(); });
+    connect(save_, &QAction::triggered, this, [this] { Save(); });
+    SetChoosers(
+        [this] {
+            return QFileDialog::getOpenFileName(&window_, open_->text(), QString(), PROFILE_FILTER);
+        },
+        [this] {
+            QFileDialog dialog(&window_, save_->text(), QString(), PROFILE_FILTER);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("json"));
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        });
+}
+
+void ProfileMenu::SetChoosers(PathChooser openPath, PathChooser savePath) {
+    openPath_ = std::move(openPath);
+    savePath_ = std::move(savePath);
+}
+
+void ProfileMenu::Open() {
+    const QString chosen = openPath_();
+    if (chosen.isEmpty()) return;
+    const ParsedProfile parsed = ReadProfile(PathOf(chosen));
+    if (!parsed.ok()) {
+        ShowLines(parsed.error);
+        return;
+    }
+    const FillResult fill = FillForm(parsed.profile, form_, tick_);
+    if (fill.ok()) return;
+    std::string lines = fill.error;
+    for (const std::string& line : fill.notSet) lines += (lines.empty() ? "" : "\n") + line;
+    ShowLines(lines);
+}
+
+void ProfileMenu::Save() {
+    const QString chosen = savePath_();
+    if (chosen.isEmpty()) return;
+    if (const std::string error = WriteProfileFile(PathOf(chosen), ProfileFromForm(form_)); !error.empty()) {
+        ShowLines(error);
+    }
+}

@@ -1,0 +1,172 @@
+// The window's "Open profile..." and "Save profile...": a saved profile opens
+// back into the form over the dialog's own ticks, a profile that does not fit
+// changes nothing and says why in one box, and both have their shortcuts.
+// The dialog runs as the program runs it, over a simulated logger.
+#include <QAction>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "app/control_ids.h"
+#include "app/form_table.h"
+#include "app/usb_dlg.h"
+#include "platform/utf8.h"
+#include "profile/profile_form.h"
+#include "profile/profile_json.h"
+#include "qt_wait.h"
+#include "sim/sim_bus.h"
+#include "support/recorded_messages.h"
+#include "ui/main_window.h"
+#include "ui/qt_front_end.h"
+
+namespace {
+
+std::string Shown(const Form& form) { return ProfileToJson(ProfileFromForm(form)); }
+
+std::string FileText(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const QString& path, const std::string& text) {
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+}
+
+// The program's dialog and window over one simulated logger; the file
+// dialogs answer `path`.
+class Session {
+public:
+    Session() {
+        SetHidAccess(&bus);
+        bus.Plug();
+    }
+    ~Session() { SetHidAccess(nullptr); }
+
+    // Runs `script` in the dialog's loop once the logger is loaded.
+    void Run(const std::function<void(MainWindow&, Form&)>& script) {
+        QtFrontEnd frontEnd(boxes);
+        CUSBDlg dlg(frontEnd.Timer());
+        frontEnd.onOpened = [&](MainWindow& window) {
+            window.Profiles().SetChoosers([this] { return path; }, [this] { return path; });
+            const auto loaded = [&] {
+                return qobject_cast<QPushButton*>(window.ControlWidget(IDC_CONFIGURE))->text() ==
+                       QStringLiteral("Configure");
+            };
+            if (ProcessEventsUntil(loaded)) {
+                script(window, dlg.form());
+            } else {
+                ADD_FAILURE() << "the logger was not loaded";
+            }
+            window.reject();
+        };
+        frontEnd.DoModal(dlg);
+    }
+
+    // Lets the dialog's ticks catch up with what was typed, until the
+    // maximum recording time shows something other than `before`.
+    static void AwaitRecordingTimeOtherThan(const Form& form, const std::u16string& before) {
+        ASSERT_TRUE(ProcessEventsUntil([&] { return form.GetWindowText(IDC_MAX_REC_TIME) != before; }));
+    }
+
+    SimBus bus;
+    QtMessageBoxHost boxes;
+    RecordedMessages messages;  // in the place of the Qt boxes: none may wait for a person
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("cold-room.json"));
+};
+
+// A person turns the alarm over (the limits follow it on the next tick, so
+// a profile's limits can be typed only after that tick), changes the
+// temperature unit (which rewrites the limits on the next tick), the interval
+// (which the maximum recording time follows) and a text.
+void ChangeSettings(Form& form, const std::u16string& name, const std::u16string& interval) {
+    const std::u16string recordingTime = form.GetWindowText(IDC_MAX_REC_TIME);
+    form.UserClicks(IDC_ENABLE_ALARM);
+    form.UserPicks(IDC_TEMP_UNIT, 1 - form.GetCurSel(IDC_TEMP_UNIT));
+    form.UserTypes(IDC_DEVICE_NAME, name);
+    form.UserTypes(IDC_LOG_INTERVAL, interval);
+    Session::AwaitRecordingTimeOtherThan(form, recordingTime);
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return form.IsWindowEnabled(IDC_TEMP_LOW) == (form.GetCheck(IDC_ENABLE_ALARM) == 1); }));
+}
+
+TEST(ProfileMenu, ASavedProfileOpensBackAfterTheFormWasChanged) {
+    Session session;
+    session.Run([&](MainWindow& window, Form& form) {
+        ChangeSettings(form, u"Cold Room 3", u"30");
+        if (testing::Test::HasFatalFailure()) return;
+        const std::string saved = Shown(form);
+        const std::u16string recordingTime = form.GetWindowText(IDC_MAX_REC_TIME);
+        window.Profiles().SaveAction()->trigger();
+        EXPECT_EQ(FileText(session.path), saved);
+
+        ChangeSettings(form, u"Freezer", u"10");
+        if (testing::Test::HasFatalFailure()) return;
+        ASSERT_NE(Shown(form), saved);
+        window.Profiles().OpenAction()->trigger();
+        EXPECT_EQ(Shown(form), saved);
+        EXPECT_EQ(window.ControlWidget(IDC_DEVICE_NAME)->property("text").toString(), QStringLiteral("Cold Room 3"));
+        // The derived display follows as it does for typing.
+        EXPECT_TRUE(ProcessEventsUntil([&] { return form.GetWindowText(IDC_MAX_REC_TIME) == recordingTime; }));
+    });
+    EXPECT_TRUE(session.messages.Texts().empty());
+}
+
+TEST(ProfileMenu, AProfileThatDoesNotFitChangesNothingAndSaysWhyInOneBox) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;  // what the box says after the file's path
+    } cases[] = {
+        {"another version",
+         R"({"format": "datalogger-config profile", "version": 2, "settings": {"device_name": "Freezer"}})",
+         "version"},
+        {"malformed JSON", R"({"format": "datalogger-config profile", "version": 1, "settings": {)", "line 1"},
+        {"a list value the logger does not hold",
+         R"({"format": "datalogger-config profile", "version": 1,
+             "settings": {"device_name": "Freezer", "time_zone": "UTC+99:00"}})",
+         "settings.time_zone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        WriteFile(session.path, c.text);
+        session.Run([&](MainWindow& window, Form& form) {
+            const std::string before = Shown(form);
+            window.Profiles().OpenAction()->trigger();
+            EXPECT_EQ(Shown(form), before);
+        });
+        const auto texts = session.messages.Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        const std::string text = ToUtf8(texts[0]);
+        EXPECT_EQ(text.rfind(session.path.toStdString(), 0), 0u) << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+TEST(ProfileMenu, TheEntriesAreTheWindowsWithTheirShortcuts) {
+    Form form{MainDialogTemplate()};
+    MainWindow window(form, QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
+    const struct {
+        QAction* action;
+        QString text;
+        QKeySequence keys;
+    } entries[] = {
+        {window.Profiles().OpenAction(), QStringLiteral("Open profile..."), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {window.Profiles().SaveAction(), QStringLiteral("Save profile..."), QKeySequence(Qt::CTRL | Qt::Key_S)},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.text.toStdString());
+        EXPECT_EQ(entry.action->text(), entry.text);
+        EXPECT_EQ(entry.action->shortcut(), entry.keys);
+        EXPECT_TRUE(window.actions().contains(entry.action));
+    }
+}
+
+}  // namespace
