@@ -1,5 +1,7 @@
 #include "cli/logger_session.h"
 
+#include <utility>
+
 #include "app/control_ids.h"
 #include "hid/link_state.h"
 #include "loop/loop_state.h"
@@ -72,11 +74,17 @@ void LoggerSession::Show(std::u16string_view text) {
 void LoggerSession::SayMessages() {
     std::vector<std::u16string> boxes;
     bool invalid = false;
+    std::optional<std::pair<uint32_t, uint32_t>> progress;
+    std::function<void(uint32_t, uint32_t)> sayProgress;
     {
         std::lock_guard lock(mutex_);
         boxes.swap(boxes_);
         invalid = configured_ == ConfigurationOutcome::FormInvalid;
+        progress = std::exchange(progressSeen_, std::nullopt);
+        sayProgress = progress_;
     }
+    if (progress && sayProgress) sayProgress(progress->first, progress->second);
+    if (boxes.empty()) return;
     const std::string field = invalid && dlg_ ? RefusedField() : std::string();
     for (const std::u16string& box : boxes) {
         std::string text = ToUtf8(box);
@@ -209,13 +217,11 @@ void LoggerSession::ConfigurationVerified(const ReadBackReport& report) {
     readBack_ = report;
 }
 
+// Raised on the reader thread while it sends the image: kept, and handed on
+// from the dialog's thread, which writes everything the session says.
 void LoggerSession::UpgradeProgress(uint32_t sent, uint32_t size) {
-    std::function<void(uint32_t, uint32_t)> progress;
-    {
-        std::lock_guard lock(mutex_);
-        progress = progress_;
-    }
-    if (progress) progress(sent, size);
+    std::lock_guard lock(mutex_);
+    progressSeen_ = {sent, size};
 }
 
 void LoggerSession::UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) {

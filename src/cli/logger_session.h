@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dialog_events.h"
@@ -87,7 +88,7 @@ private:
     void Tick();
     bool TickUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                    std::optional<std::chrono::milliseconds> pace);
-    // Writes the boxes shown since the last call.
+    // Writes the boxes shown since the last call, and the upgrade's progress.
     void SayMessages();
 
     PathFilteredAccess access_;
@@ -104,6 +105,7 @@ private:
     std::vector<UpgradeOutcome> upgrades_;
     std::vector<std::u16string> boxes_;
     std::function<void(uint32_t, uint32_t)> progress_;
+    std::optional<std::pair<uint32_t, uint32_t>> progressSeen_;  // bytes sent, of
 };
 
 // The third channel's name for the block's type.
