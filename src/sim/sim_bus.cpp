@@ -16,7 +16,7 @@ SimBus::~SimBus() {
         writers_.clear();
     }
     // A slow write under way calls back into the bus until it ends.
-    WaitUntil([] { return ReportWriter::Running() == 0; }, MonotonicTime::max());
+    WaitUntil([this] { return liveWriters_.load() == 0; }, MonotonicTime::max());
 }
 
 int SimBus::Plug(SimLogger logger, std::string path) {
@@ -207,8 +207,13 @@ std::shared_ptr<ReportWriter> SimBus::WriterFor(HidHandle handle) {
     if (auto it = writers_.find(handle); it != writers_.end()) return it->second;
     Slot* slot = Alive(handle, false);
     if (!slot || slot->slowWrites == 0) return nullptr;
+    liveWriters_.fetch_add(1);
     auto writer = std::make_shared<ReportWriter>(
-        [this, handle](const uint8_t* report) { return SlowWrite(handle, report); });
+        [this, handle](const uint8_t* report) { return SlowWrite(handle, report); },
+        [this] {
+            liveWriters_.fetch_sub(1);
+            NotifyWaiters();
+        });
     writers_.emplace(handle, writer);
     return writer;
 }

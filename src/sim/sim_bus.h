@@ -111,6 +111,8 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::map<HidHandle, OpenHandle> handles_;
     std::map<HidHandle, std::shared_ptr<ReportWriter>> writers_;
+    // Writer threads of this bus that may still call back into it.
+    std::atomic<int> liveWriters_{0};
     HidHandle nextHandle_ = 1;
     unsigned interrupts_ = 0;
     const MonotonicTime epoch_;

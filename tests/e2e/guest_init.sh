@@ -56,5 +56,15 @@ done
 echo "e2e guest: $(cat /sys/class/hidraw/hidraw0/device/uevent | grep HID_ID)"
 
 /e2e/e2e_gadget_logger /dev/hidg0 "$G/UDC" "$UDC" &
-E2E_UDC_FILE="$G/UDC" E2E_UDC="$UDC" /e2e/e2e_hid_link_test --gtest_color=no
-if [ $? -eq 0 ]; then result PASS; else result FAIL; fi
+E2E_UDC_FILE="$G/UDC" E2E_UDC="$UDC" /e2e/e2e_hid_link_test --gtest_color=no || result FAIL
+
+# The command-line tool on the same logger: its settings as a profile, one
+# of them changed, written and read back, and shown again.
+/e2e/datalogger-cli show --json > /tmp/shown.json || fail "datalogger-cli show --json: status $?"
+sed 's/"device_name": "[^"]*"/"device_name": "VM Logger"/' /tmp/shown.json > /tmp/profile.json
+/e2e/datalogger-cli apply /tmp/profile.json > /tmp/applied.txt
+status=$?
+echo "e2e guest: datalogger-cli apply: $(cat /tmp/applied.txt) (status $status)"
+[ "$status" -eq 0 ] && grep -q "written and verified" /tmp/applied.txt || fail "datalogger-cli apply"
+/e2e/datalogger-cli show --json | grep -q '"device_name": "VM Logger"' || fail "datalogger-cli show after apply"
+result PASS

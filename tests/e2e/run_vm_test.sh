@@ -23,8 +23,9 @@ command -v cpio >/dev/null || skip "cpio is not installed"
 vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -n1 || true)
 [ -n "$vmlinuz" ] || skip "no Debian kernel under $kernel_dir (scripts/setup.sh fetches it)"
 modules=$(ls -d "$kernel_dir"/lib/modules/*/kernel | head -n1)
-for program in e2e_gadget_logger e2e_hid_link_test; do
-    [ -x "$build/tests/e2e/$program" ] || { echo "FAIL: $build/tests/e2e/$program is not built"; exit 1; }
+programs="tests/e2e/e2e_gadget_logger tests/e2e/e2e_hid_link_test src/cli/datalogger-cli"
+for program in $programs; do
+    [ -x "$build/$program" ] || { echo "FAIL: $build/$program is not built"; exit 1; }
 done
 
 # The initramfs: busybox, the modules, our programs and their libraries.
@@ -37,11 +38,11 @@ for m in usb-common usbcore hid hid-generic usbhid configfs udc-core libcomposit
     [ -n "$found" ] || { echo "FAIL: module $m.ko not found under $modules"; exit 1; }
     cp "$found" modules/
 done
-for program in e2e_gadget_logger e2e_hid_link_test; do
-    cp "$root/$build/tests/e2e/$program" e2e/
+for program in $programs; do
+    cp "$root/$build/$program" e2e/
     # hidapi's hidraw backend enumerates through libudev (sysfs only, no udev
     # database), so libudev comes along as ldd lists it.
-    ldd "e2e/$program" | grep -o '/[^ ]*' | while read -r lib; do
+    ldd "e2e/$(basename "$program")" | grep -o '/[^ ]*' | while read -r lib; do
         mkdir -p ".$(dirname "$lib")"
         cp -L "$lib" ".$lib"
     done
