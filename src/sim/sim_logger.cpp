@@ -104,7 +104,7 @@ SimLogger::Reaction SimLogger::Receive(const Report& report) {
     }
 
     Report answer;
-    if (TakeFault(faults.statusAnswers)) {
+    if (received_.size() >= static_cast<size_t>(faults.statusFromReport) && TakeFault(faults.statusAnswers)) {
         answer = MakeReport(REPLY_STATUS, {faults.statusCode});
     } else if (code == CMD_READ_PARAMETERS) {
         answer = BlockAnswer(offset);

@@ -20,6 +20,7 @@ struct SimFaults {
     int silentFromReport = 0;     // silentAnswers start at this report (1-based); 0: at once
     int statusAnswers = 0;        // answers replaced by REPLY_STATUS carrying statusCode
     uint8_t statusCode = 2;
+    int statusFromReport = 0;     // statusAnswers start at this report (1-based); 0: at once
     int illegalFrames = 0;        // answers sent with PL illegalPL
     uint8_t illegalPL = 5;
     int goAwayAtReport = 0;       // unplugged when this report (1-based) arrives; 0: never

@@ -130,6 +130,12 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
              l.faults.silentAnswers = -1;
          },
          good, CLI_LOGGER_FAILED, "", true},
+        {"a record answered with a status error", "noise",
+         [](SimLogger& l) {
+             l.faults.statusFromReport = 14;
+             l.faults.statusAnswers = 1;
+         },
+         good, CLI_LOGGER_FAILED, "命令错误!", true},
         {"a setting that does not stay", "noise", [](SimLogger& l) { l.faults.ignoredRecord = PARAM_DEVICE_NAME; },
          good, CLI_VERIFY_FAILED, "device_name: sent", true},
         {"no answer to the read-back", "noise", [](SimLogger& l) { l.faults.silentAfterClose = true; }, good,
