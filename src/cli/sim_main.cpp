@@ -1,5 +1,5 @@
 // The command-line tool over simulated loggers, for its tests and its
-// benchmark: $DATALOGGER_CLI_SIM describes the loggers (sim/sim_spec.h), and
+// benchmark: $DATALOGGER_CLI_SIM describes the loggers (sim/sim_loggers_text.h), and
 // its worker processes, which inherit it, see the same bus.
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "cli/cli_app.h"
 #include "platform/named_mutex.h"
-#include "sim/sim_spec.h"
+#include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
 
 int main(int argc, char** argv) {
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     SetNamedMutexScope(std::string("cli-sim") + (scope ? scope : ""));
     InstallStandInImages();
     SimBus bus;
-    const char* spec = std::getenv("DATALOGGER_CLI_SIM");
-    if (const std::string error = PlugFromSpec(bus, spec ? spec : ""); !error.empty()) {
+    const char* loggers = std::getenv("DATALOGGER_CLI_SIM");
+    if (const std::string error = PlugFromText(bus, loggers ? loggers : ""); !error.empty()) {
         std::cerr << "datalogger-cli: DATALOGGER_CLI_SIM: " << error << '\n';
         return 2;
     }

@@ -20,14 +20,14 @@ struct Ran {
     std::string out, err;
 };
 
-// Runs the simulated tool over the loggers `spec` describes.
-Ran RunSimTool(const std::string& spec, std::vector<std::string> args, const std::string& folder) {
+// Runs the simulated tool over the loggers `loggers` describes.
+Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder) {
     const std::string out = folder + "/out", err = folder + "/err";
     args.insert(args.begin(), CLI_SIM_PROGRAM);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = {"DATALOGGER_CLI_SIM=" + spec,
+    std::vector<std::string> env = {"DATALOGGER_CLI_SIM=" + loggers,
                                     "DATALOGGER_CLI_SIM_SCOPE=" + std::to_string(getpid())};
     for (char** e = environ; *e; ++e) env.push_back(*e);
     std::vector<char*> envp;

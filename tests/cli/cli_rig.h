@@ -17,7 +17,7 @@
 #include "platform/local_time.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
-#include "sim/sim_spec.h"
+#include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
 
 // An output stream another thread may look at while the tool writes it.
@@ -48,10 +48,10 @@ private:
 // printed and its exit status.
 class CliRig {
 public:
-    explicit CliRig(const std::string& spec = "") {
+    explicit CliRig(const std::string& loggers = "") {
         SetNamedMutexScope("cli-test-" + std::to_string(getpid()));
         InstallStandInImages();
-        PlugFromSpec(bus, spec);
+        PlugFromText(bus, loggers);
         char folder[] = "/tmp/cli-test-XXXXXX";
         folder_ = mkdtemp(folder) ? folder : "/tmp";
     }

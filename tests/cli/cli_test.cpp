@@ -39,10 +39,10 @@ std::vector<Report> ConfigurationReports(const std::vector<Report>& received) {
 }
 
 // What the window sends for the same profile put into its form.
-std::vector<Report> WindowReports(const std::string& spec, const std::string& profileText) {
+std::vector<Report> WindowReports(const std::string& loggers, const std::string& profileText) {
     DialogRig rig;
     rig.Tick();
-    PlugFromSpec(rig.bus, spec);
+    PlugFromText(rig.bus, loggers);
     EXPECT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
     const ParsedProfile profile = ParseProfile(profileText, "p");
     EXPECT_TRUE(FillForm(profile.profile, rig.form(), [&] { rig.Tick(); }).ok());
@@ -58,7 +58,7 @@ std::vector<Report> WindowReports(const std::string& spec, const std::string& pr
 
 TEST(Cli, ApplyWritesWhatTheWindowWouldAndShowGivesTheProfileBack) {
     const struct {
-        const char* spec;
+        const char* loggers;
         json changes;
     } cases[] = {
         {"illuminance", {{"device_name", "Cold Room 7"}, {"start_delay", "15"}, {"enable_alarm", true},
@@ -68,11 +68,11 @@ TEST(Cli, ApplyWritesWhatTheWindowWouldAndShowGivesTheProfileBack) {
         {"wind", {{"date_format", "YYYY/MM/DD"}, {"logging_interval", "300"}, {"report_language", "Chinese"}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.loggers);
         std::string profile;
         std::vector<Report> sent;
         {
-            CliRig rig(c.spec);
+            CliRig rig(c.loggers);
             ASSERT_EQ(rig.Run({"show", "--json"}), CLI_OK) << rig.err.str();
             profile = Changed(rig.out.str(), c.changes);
             const std::string file = rig.File("p.json", profile);
@@ -83,7 +83,7 @@ TEST(Cli, ApplyWritesWhatTheWindowWouldAndShowGivesTheProfileBack) {
             EXPECT_EQ(rig.out.str(), profile);
             sent = ConfigurationReports(rig.bus.Received(0));
         }
-        EXPECT_EQ(sent, WindowReports(c.spec, profile));
+        EXPECT_EQ(sent, WindowReports(c.loggers, profile));
     }
 }
 
@@ -110,7 +110,7 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
     const std::string good = R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
     struct Case {
         const char* what;
-        const char* spec;
+        const char* loggers;
         std::function<void(SimLogger&)> fault;
         std::string profile;
         int status;
@@ -143,7 +143,7 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CliRig rig(c.spec);
+        CliRig rig(c.loggers);
         if (c.fault) rig.bus.Modify(0, c.fault);
         const std::string log = rig.Path("log.jsonl");
         EXPECT_EQ(rig.Run({"--log", log, "apply", rig.File("p.json", c.profile)}), c.status) << rig.err.str();
@@ -204,10 +204,10 @@ TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
         }
         return Lines(printed.Text()).size() == count;
     };
-    PlugFromSpec(rig.bus, "noise");
+    PlugFromText(rig.bus, "noise");
     EXPECT_TRUE(lines(1));
     rig.bus.Unplug(0);
-    PlugFromSpec(rig.bus, "wind");  // SIM-0001 as well: a spec numbers its own loggers
+    PlugFromText(rig.bus, "wind");  // SIM-0001 as well: each text numbers its own loggers
     EXPECT_TRUE(lines(2));
     rig.stop = true;
     watch.join();

@@ -12,4 +12,4 @@
 // ("noise@5010"), and an optional "+frames" for answers that come only with
 // the next 1 ms USB frame. The loggers get the device IDs "SIM-0001" on.
 // Returns an empty string, or what is wrong with the text.
-std::string PlugFromSpec(SimBus& bus, std::string_view spec);
+std::string PlugFromText(SimBus& bus, std::string_view loggers);

@@ -1,4 +1,4 @@
-#include "sim/sim_spec.h"
+#include "sim/sim_loggers_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,12 +17,12 @@ bool TakeSuffix(std::string& text, std::string_view suffix) {
 
 }  // namespace
 
-std::string PlugFromSpec(SimBus& bus, std::string_view spec) {
+std::string PlugFromText(SimBus& bus, std::string_view loggers) {
     int number = 0;
-    while (!spec.empty()) {
-        const size_t comma = spec.find(',');
-        std::string item(spec.substr(0, comma));
-        spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    while (!loggers.empty()) {
+        const size_t comma = loggers.find(',');
+        std::string item(loggers.substr(0, comma));
+        loggers = comma == std::string_view::npos ? std::string_view() : loggers.substr(comma + 1);
         const bool frames = TakeSuffix(item, "+frames");
         std::string version = "5016";
         if (const size_t at = item.find('@'); at != std::string::npos) {
