@@ -176,7 +176,7 @@ int Cli::Show() {
     for (const ProfileSetting& s : profile.settings) {
         std::string value = JsonText(s.value);
         // Said only whether there is one: the terminal may be watched.
-        if (s.info->controlId == FindProfileSetting("pdf_password")->controlId) {
+        if (s.info->name == "pdf_password") {
             value = std::get<std::u16string>(s.value).empty() ? "(none)" : "(set)";
         }
         c_.out << s.info->name << ": " << value << '\n';
