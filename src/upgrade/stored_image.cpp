@@ -11,7 +11,7 @@ bool StoredImage::SelectFirmwareImage() const {
         g_imageSize = IMAGE_SIZE;
         return true;
     }
-    g_image = nullptr;
     g_imageSize = 0;
+    g_image = nullptr;
     return false;
 }

@@ -67,8 +67,8 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
     const StoredImage* image = slot->image.get();
     if (!image->SelectFirmwareImage()) return false;
     if (image->ImageVariant() != g_deviceVariant || image->ImageType() != g_deviceType) {
-        g_image = nullptr;
         g_imageSize = 0;
+        g_image = nullptr;
         // The caller writes the configuration instead.
         ShowUpgradeOutcome(UpgradeOutcome::ImageMismatch, u"固件PID/VID不匹配!");
         return false;
@@ -104,12 +104,15 @@ int CUSBDlg::SendUpgradeStep(bool resend) {
 // accepted the restart; any other report in g_outReport goes again unchanged.
 bool CUSBDlg::BuildUpgradeReport() {
     const uint32_t size = g_imageSize.load();
-    if (size == 0) return false;
+    // The dialog thread may end the upgrade between the two loads: without
+    // an image there is nothing to send.
+    const StoredImage* image = g_image.load();
+    if (size == 0 || image == nullptr) return false;
     const uint32_t sent = g_imageSent.load();
     if (sent < size) {
         const uint32_t length = std::min(size - sent, FW_BLOCK_SIZE);
         BuildOutReport(CMD_FIRMWARE, static_cast<uint8_t>(PL_MIN + length), sent,
-                       g_image.load()->bytes.data() + sent);
+                       image->bytes.data() + sent);
         g_imageSent = sent + length;
         const uint32_t after = Progress(sent + length, size);
         if (after != Progress(sent, size)) {
@@ -127,8 +130,8 @@ bool CUSBDlg::BuildUpgradeReport() {
         // The close was answered with the right sum: the logger restarts
         // into the new firmware and the upgrade is over.
         BuildOutReport(CMD_FIRMWARE_CLOSE, PL_MIN, 0, nullptr);
-        g_image = nullptr;
         g_imageSize = 0;
+        g_image = nullptr;
         g_imageSent = 0;
         g_imageChecksum = 0;
         SetUpgradeState(UPGRADE_RESTARTING);

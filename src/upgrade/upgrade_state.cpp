@@ -6,8 +6,8 @@ std::atomic<uint32_t> g_imageSent{0};
 std::atomic<uint32_t> g_imageChecksum{0};
 
 void ResetUpgradeState() {
-    g_image = nullptr;
     g_imageSize = 0;
+    g_image = nullptr;
     g_imageSent = 0;
     g_imageChecksum = 0;
 }
