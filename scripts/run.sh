@@ -6,10 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target datalogger-config datalogger-config-demo
-bin=build/release/src/ui
+headless=false
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || headless=true
+if $headless; then ./scripts/setup.sh --screenshot; else ./scripts/setup.sh; fi
+cmake --preset app >/dev/null
+cmake --build --preset app -j "$(nproc)" --target datalogger-config datalogger-config-demo
+bin=build/app/src/ui
 
 # A logger is a hidraw node of vendor 2017, product 0003.
 if cat /sys/class/hidraw/hidraw*/device/uevent 2>/dev/null | grep -qi "HID_ID=0003:00002017:00000003"; then
@@ -20,18 +22,18 @@ else
   echo "No logger attached: starting the demo ($program); its simulated logger is plugged in a second after start."
 fi
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$bin/$program"
+if ! $headless; then
+  exec "$bin/$program" "$@"
 fi
 
 mkdir -p build/screenshots
 shot="$PWD/build/screenshots/$program.png"
 echo "No display: running the window under Xvfb for a screenshot."
 tests/ui/with_xvfb.sh bash -c '
-  "$1" & tool=$!
+  "$1" "${@:3}" & tool=$!
   timeout 20 xdotool search --sync --name "Datalogger  Configuration Tool" >/dev/null || true
   sleep 3   # the demo plugs its logger after a second; the form is loaded by then
   import -window root "$2"
   kill "$tool"; wait "$tool" 2>/dev/null || true
-' run "$PWD/$bin/$program" "$shot"
+' run "$PWD/$bin/$program" "$shot" "$@"
 echo "Screenshot saved: $shot"

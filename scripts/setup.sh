@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tool need.
+# Installs the Debian packages the tool needs to be built and run. With
+# --screenshot also a virtual X server and a screenshot tool (to run the
+# window without a display); with --tests also everything the test suite
+# needs (the fuzzers' compiler, the window tests' X server, the virtual
+# machine and its kernel).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
+
+with_tests=false
+with_screenshot=false
+case "${1:-}" in
+  --tests) with_tests=true; with_screenshot=true ;;
+  --screenshot) with_screenshot=true ;;
+  "") ;;
+  *) echo "usage: $0 [--tests|--screenshot]" >&2; exit 2 ;;
+esac
 
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # fuzzers (libFuzzer comes with clang)
-  clang libclang-rt-dev
-  # GUI and USB HID
-  qt6-base-dev libhidapi-dev
+  # GUI and USB HID, and the hot-plug watch
+  qt6-base-dev libhidapi-dev libudev-dev
   # settings profiles (JSON) and the command-line tool's options
   nlohmann-json3-dev libcli11-dev
-  # window tests: a real X server, input, screenshots, a CJK font
-  xvfb xdotool imagemagick fonts-noto-cjk
-  # end-to-end test over the kernel's USB HID stack, in a virtual machine
-  qemu-system-x86 busybox-static cpio
-  # the time zones the clock tests move through
-  tzdata
   # udev.pc, which tells the install where udev reads its rules
   udev
+  # a font for the logger's Chinese texts
+  fonts-noto-cjk
 )
+if $with_screenshot; then
+  packages+=(xvfb xdotool imagemagick)
+fi
+if $with_tests; then
+  packages+=(
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # fuzzers (libFuzzer comes with clang)
+    clang libclang-rt-dev
+    # end-to-end test over the kernel's USB HID stack, in a virtual machine
+    qemu-system-x86 busybox-static cpio
+    # the time zones the clock tests move through
+    tzdata
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,6 +56,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+$with_tests || exit 0
 
 # The virtual machine's kernel and modules: Debian's linux-image-amd64,
 # unpacked into the build tree, never installed (that would run the initramfs
