@@ -1,5 +1,6 @@
 #include "hid/hidapi_access.h"
 
+#include "hid/hidraw_monitor.h"
 #include "hid/report_writer.h"
 #include "platform/waits.h"
 
@@ -85,7 +86,9 @@ std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
     return devices;
 }
 
-HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls), initialised_(calls_.init() == 0) {}
+HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls), initialised_(calls_.init() == 0) {
+    if (initialised_) monitor_ = std::make_unique<HidrawMonitor>();
+}
 
 HidapiAccess::~HidapiAccess() {
     {
@@ -178,6 +181,14 @@ std::optional<HidOpenError> HidapiAccess::LastOpenError(const std::string& path)
     if (it == openErrors_.end()) return std::nullopt;
     return it->second;
 }
+
+bool HidapiAccess::OpenNotPermitted(const std::string& path) {
+    const std::optional<HidOpenError> error = LastOpenError(path);
+    return error && (error->errorNumber == EACCES || error->errorNumber == EPERM);
+}
+
+bool HidapiAccess::WatchesDeviceChanges() { return monitor_ && monitor_->Watching(); }
+uint64_t HidapiAccess::DeviceChanges() { return monitor_ ? monitor_->Changes() : 0; }
 
 std::shared_ptr<HidapiAccess::Device> HidapiAccess::Find(HidHandle handle) {
     std::lock_guard lock(mutex_);

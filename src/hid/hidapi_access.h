@@ -9,6 +9,7 @@
 
 #include "platform/hid_access.h"
 
+class HidrawMonitor;
 struct hid_device_info;
 struct hid_device_;
 typedef struct hid_device_ hid_device;
@@ -65,6 +66,9 @@ public:
     ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
     bool DeviceStillPresent(const std::string& path) override;
     void Close(HidHandle handle) override;
+    bool WatchesDeviceChanges() override;
+    uint64_t DeviceChanges() override;
+    bool OpenNotPermitted(const std::string& path) override;
 
 private:
     struct Device;
@@ -75,6 +79,8 @@ private:
 
     const HidapiCalls calls_;
     const bool initialised_;
+    // Hot-plug from udev; null when hidapi did not start.
+    std::unique_ptr<HidrawMonitor> monitor_;
     std::mutex mutex_;
     std::map<HidHandle, std::shared_ptr<Device>> open_;
     std::map<std::string, std::weak_ptr<NodeLock>> nodeLocks_;

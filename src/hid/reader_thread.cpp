@@ -6,12 +6,17 @@
 #include "hid/link_state.h"
 #include "hid/upgrade_branch.h"
 #include "platform/message_box.h"
+#include "platform/utf8.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// How soon the reader looks for a logger when it cannot be told of changes,
+// after a start or a loss, and while a logger it found cannot be opened.
 constexpr auto SEARCH_PERIOD = 50ms;
+// Told of changes, it still looks this often, in case one was missed.
+constexpr auto RESCAN_PERIOD = 1s;
 // While a reply waits for its consumer the reader posts no read and so cannot
 // see the device go; it looks by path this often instead.
 constexpr auto HOLDING_PRESENCE_PERIOD = std::chrono::milliseconds(READ_WAIT_MS);
@@ -23,6 +28,18 @@ bool Sending() { return g_upgradeState.load(std::memory_order_acquire) == UPGRAD
 namespace {
 std::atomic<ThreadStarter> g_threadStarter{nullptr};
 }  // namespace
+
+std::u16string NotPermittedMessage(const std::string& path) {
+    // The rule as the project ships it (res/70-datalogger-config.rules), in
+    // one command that works without the project's files at hand.
+    return u"The logger at " + FromUtf8(path) +
+           u" is attached, but this user may not open it: the rule that gives the logged-in user "
+           u"the logger is not installed. Install it with\n\n"
+           u"echo 'KERNEL==\"hidraw*\", ATTRS{idVendor}==\"2017\", ATTRS{idProduct}==\"0003\", "
+           u"TAG+=\"uaccess\"' | sudo tee /etc/udev/rules.d/70-datalogger-config.rules && "
+           u"sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
+           u"and plug the logger in again.";
+}
 
 void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; }
 
@@ -157,18 +174,30 @@ void ReaderThread::CloseDevice() {
     Hid().Close(g_hRead.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
     Hid().Close(g_hWrite.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
     g_devicePath.clear();
+    // Another logger may still be attached, or this one back at once.
+    lookSoon_ = true;
     SetLinkEvent(LINK_LOST);
 }
 
 void ReaderThread::OpenDevice() {
-    WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
+    if (lookSoon_ || !Hid().WatchesDeviceChanges()) {
+        WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
+    } else {
+        Hid().WaitForDeviceChange(devicesSeen_, Now() + RESCAN_PERIOD, stop_.get_token());
+    }
     if (stop_.stop_requested()) return;
 
+    devicesSeen_ = Hid().DeviceChanges();
     const std::vector<std::string> paths = Hid().EnumerateLoggers();
     for (std::string& path : g_devicePaths) path.clear();
     const size_t count = std::min(paths.size(), g_devicePaths.size());
     std::copy_n(paths.begin(), count, g_devicePaths.begin());
     g_deviceCount.store(static_cast<uint8_t>(count), std::memory_order_release);
+    // A logger that went is a new plug when it comes back.
+    std::erase_if(notPermittedSaid_, [&paths](const std::string& said) {
+        return std::find(paths.begin(), paths.end(), said) == paths.end();
+    });
+    lookSoon_ = count != 0;
     if (count == 0) return;
 
     g_devicePath = g_devicePaths[0];
@@ -182,7 +211,13 @@ void ReaderThread::OpenDevice() {
         return;
     }
     // Held by another program, or not yet accessible: try again next round,
-    // without a message.
+    // without a message. A logger this user may not open at all is said once
+    // per plug, with the fix, since no retry will ever open it.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
+    if (Hid().OpenNotPermitted(g_devicePath) &&
+        std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
+        notPermittedSaid_.push_back(g_devicePath);
+        AfxMessageBox(NotPermittedMessage(g_devicePath));
+    }
 }

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 class UpgradeBranch;
 
-// The thread that owns the device connection: it looks for a logger every
-// 50 ms while none is open, opens it, keeps one read posted, checks every
+// The thread that owns the device connection: while no logger is open it
+// looks for one whenever the HID devices change (every 50 ms when it cannot
+// be told of changes), opens it, keeps one read posted, checks every
 // input report and hands it to the waiting sender, notices when the device
 // has gone, and reports each opening and loss through g_linkEvent.
 //
@@ -46,4 +49,15 @@ private:
     // The last upgrade answer was accepted: send the next report as soon as
     // the next read is posted.
     bool advanceUpgrade_ = false;
+    // Look again after the short period rather than wait for a change: at
+    // the start, after a loss, and while a logger found cannot be opened.
+    bool lookSoon_ = true;
+    uint64_t devicesSeen_ = 0;  // the device changes known at the last look
+    // Paths of loggers this user may not open that were already said.
+    std::vector<std::string> notPermittedSaid_;
 };
+
+// What the user is told when a logger is found that this user may not open:
+// the rule that gives the logged-in user the logger, and the command that
+// installs it.
+std::u16string NotPermittedMessage(const std::string& path);

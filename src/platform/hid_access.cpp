@@ -48,6 +48,13 @@ std::vector<std::string> SelectLoggerPaths(const std::vector<HidDeviceInfo>& dev
     return paths;
 }
 
+bool HidAccess::WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) {
+    // Nothing is told between two changes, so nothing needs a recheck.
+    const auto whole = std::chrono::duration_cast<milliseconds>(until - Now()) + milliseconds(1);
+    return WaitUntil([this, seen] { return DeviceChanges() != seen; }, until, std::move(stop),
+                     std::max(whole, milliseconds(1)));
+}
+
 namespace {
 std::atomic<HidAccess*> g_hidAccess{nullptr};
 }

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include "platform/waits.h"
 
 // Identity of the logger on the USB bus.
 constexpr uint16_t DEVICE_VID = 0x2017;
@@ -110,6 +113,23 @@ public:
     // takes a stop request or new work at once; a realisation that cannot do
     // this lets the slice run out.
     virtual void InterruptReads() {}
+
+    // Hot-plug. A realisation that is told when HID devices come and go
+    // (udev's hidraw events) counts those changes, so that the reader
+    // enumerates when something changed instead of on a short period. One
+    // that is not told returns false here, and the reader looks on its own.
+    virtual bool WatchesDeviceChanges() { return false; }
+    // The changes counted so far; read before an enumeration, so that a
+    // change during it is not missed.
+    virtual uint64_t DeviceChanges() { return 0; }
+    // Waits until DeviceChanges() differs from `seen`, `until` has passed on
+    // the program's clock, or `stop` is requested; true on a change.
+    virtual bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop);
+
+    // The last opening of `path` failed because this user may not open the
+    // device (its node is not the user's), as against a device that is held
+    // by another program or has gone.
+    virtual bool OpenNotPermitted(const std::string& /*path*/) { return false; }
 };
 
 // The realisation in use. Set once before the reader thread starts.

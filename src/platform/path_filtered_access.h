@@ -45,6 +45,12 @@ public:
     bool DeviceStillPresent(const std::string& path) override { return inner_.DeviceStillPresent(path); }
     void Close(HidHandle handle) override { inner_.Close(handle); }
     void InterruptReads() override { inner_.InterruptReads(); }
+    bool WatchesDeviceChanges() override { return inner_.WatchesDeviceChanges(); }
+    uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
+    bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
+        return inner_.WaitForDeviceChange(seen, until, std::move(stop));
+    }
+    bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
 
 private:
     HidAccess& inner_;

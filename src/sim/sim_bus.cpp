@@ -26,7 +26,47 @@ int SimBus::Plug(SimLogger logger, std::string path) {
     slot->logger = std::move(logger);
     slot->path = path.empty() ? "/dev/hidraw-sim" + std::to_string(id) : std::move(path);
     slots_.push_back(std::move(slot));
+    DeviceChangedLocked();
     return id;
+}
+
+void SimBus::SetDeviceChangeSignals(DeviceChangeSignals how) {
+    changeSignals_ = how;
+    NotifyWaiters();
+}
+
+void SimBus::DeviceChangedLocked() {
+    if (changeSignals_.load() != DeviceChangeSignals::Raised) return;
+    ++deviceChanges_;
+    NotifyWaiters();
+}
+
+bool SimBus::WatchesDeviceChanges() { return changeSignals_.load() != DeviceChangeSignals::NotWatched; }
+
+bool SimBus::WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) {
+    for (;;) {
+        // A restarting logger comes back at its time, as a plug.
+        std::optional<MonotonicTime> back;
+        {
+            std::lock_guard lock(mutex_);
+            ComeBackLocked();
+            for (const auto& slot : slots_) {
+                if (slot->backAt && (!back || *slot->backAt < *back)) back = slot->backAt;
+            }
+        }
+        if (deviceChanges_.load() != seen) return true;
+        const MonotonicTime end = back ? std::min(*back, until) : until;
+        if (HidAccess::WaitForDeviceChange(seen, end, stop)) return true;
+        if (stop.stop_requested() || Now() >= until) return false;
+    }
+}
+
+bool SimBus::OpenNotPermitted(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+        return slot->path == path && slot->present && !slot->logger.faults.openable &&
+               !slot->logger.faults.permitted;
+    });
 }
 
 void SimBus::UnplugLocked(Slot& slot) {
@@ -35,6 +75,7 @@ void SimBus::UnplugLocked(Slot& slot) {
     ++slot.generation;
     slot.inbox.clear();
     Changed();
+    DeviceChangedLocked();
 }
 
 void SimBus::Unplug(int id) {
@@ -46,6 +87,7 @@ void SimBus::Replug(int id) {
     std::lock_guard lock(mutex_);
     slots_.at(id)->present = true;
     slots_.at(id)->backAt.reset();
+    DeviceChangedLocked();
 }
 
 bool SimBus::Present(int id) {
@@ -60,6 +102,7 @@ void SimBus::ComeBackLocked() {
         if (slot->backAt && *slot->backAt <= now) {
             slot->present = true;
             slot->backAt.reset();
+            DeviceChangedLocked();
         }
     }
 }
@@ -107,6 +150,7 @@ void SimBus::InjectReport(int id, const Report& report, size_t length) {
 
 std::vector<std::string> SimBus::EnumerateLoggers() {
     std::lock_guard lock(mutex_);
+    ++enumerations_;
     ComeBackLocked();
     std::vector<HidDeviceInfo> devices;
     for (const auto& slot : slots_) {

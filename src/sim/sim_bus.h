@@ -43,6 +43,8 @@ public:
     std::vector<uint8_t> Image(int id);
     // Number of reads posted on the logger since it was plugged.
     int PostedReads(int id);
+    // Number of enumerations of the bus so far.
+    int Enumerations() const { return enumerations_.load(); }
     // Delivers an input report the logger was not asked for; `length` below
     // REPORT_SIZE delivers only its first bytes, as hidraw hands over a
     // shorter report of another id.
@@ -56,6 +58,13 @@ public:
     // A slow write to the logger is under way.
     bool WriteHeld(int id);
 
+    // How plugging and unplugging are told, as udev tells them on a real
+    // bus: Raised (the default), Missed (counted only by the reader's own
+    // safety-net look), or NotWatched (the bus says it cannot tell, and the
+    // reader looks on its short period).
+    enum class DeviceChangeSignals { Raised, Missed, NotWatched };
+    void SetDeviceChangeSignals(DeviceChangeSignals how);
+
     // HidAccess
     std::vector<std::string> EnumerateLoggers() override;
     HidHandle OpenForReading(const std::string& path) override;
@@ -67,6 +76,10 @@ public:
     bool DeviceStillPresent(const std::string& path) override;
     void Close(HidHandle handle) override;
     void InterruptReads() override;
+    bool WatchesDeviceChanges() override;
+    uint64_t DeviceChanges() override { return deviceChanges_.load(); }
+    bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override;
+    bool OpenNotPermitted(const std::string& path) override;
 
 private:
     struct Pending {
@@ -101,6 +114,7 @@ private:
     std::shared_ptr<ReportWriter> WriterFor(HidHandle handle);
     int SlowWrite(HidHandle handle, const uint8_t* report);
     void UnplugLocked(Slot& slot);
+    void DeviceChangedLocked();
     void ComeBackLocked();  // restarted loggers whose time has come are present again
 
     // Counts every change a read may wait for; the waits themselves are the
@@ -108,6 +122,10 @@ private:
     void Changed();
     std::mutex mutex_;
     std::atomic<unsigned> changes_{0};
+    // Read without the bus's lock: waits test it under the waits' mutex.
+    std::atomic<uint64_t> deviceChanges_{0};
+    std::atomic<int> enumerations_{0};
+    std::atomic<DeviceChangeSignals> changeSignals_{DeviceChangeSignals::Raised};
     std::vector<std::unique_ptr<Slot>> slots_;
     std::map<HidHandle, OpenHandle> handles_;
     std::map<HidHandle, std::shared_ptr<ReportWriter>> writers_;

@@ -25,6 +25,7 @@ struct SimFaults {
     uint8_t illegalPL = 5;
     int goAwayAtReport = 0;       // unplugged when this report (1-based) arrives; 0: never
     bool openable = true;         // false: enumerated, but every open fails
+    bool permitted = true;        // with openable false: it fails as a node not the user's
     uint8_t endStatus = 0;        // payload byte 0 of the answer to the end record
     uint8_t readChunk = 58;       // payload bytes per parameter-block answer
     int emptyBlockAnswers = 0;    // parameter-block answers that carry nothing

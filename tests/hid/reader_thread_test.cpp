@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <thread>
 
 #include "hid/command_exchange.h"
+#include "platform/utf8.h"
 #include "support/link_rig.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -64,17 +67,88 @@ TEST(ReaderThread, IdleLossIsNoticedWithinAboutASecond) {
     EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
 }
 
-TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedSilently) {
-    LinkRig rig;
-    SimLogger held;
-    held.faults.openable = false;
-    const int id = rig.bus.Plug(held);
-    rig.reader.Start();
-    EXPECT_TRUE(TakeEventsFor(300ms).empty());
-    EXPECT_EQ(g_deviceCount.load(), 1);  // counted, though not opened
-    rig.bus.Modify(id, [](SimLogger& l) { l.faults.openable = true; });
-    EXPECT_TRUE(rig.TakeLinkEvent(LINK_OPENED));
-    EXPECT_TRUE(rig.messages.Texts().empty());
+// A logger held by another program is retried silently; one this user may
+// not open is also retried, but said once per plug, with the fix.
+TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedAndSaidOnlyWhenNotPermitted) {
+    for (const bool permitted : {true, false}) {
+        SCOPED_TRACE(permitted ? "held by another program" : "not permitted");
+        LinkRig rig;
+        SimLogger logger;
+        logger.faults.openable = false;
+        logger.faults.permitted = permitted;
+        const int id = rig.bus.Plug(logger);
+        rig.reader.Start();
+        const std::vector<std::u16string> said =
+            permitted ? std::vector<std::u16string>{} : std::vector<std::u16string>{NotPermittedMessage(rig.bus.Path(id))};
+        // Tried again and again, said at most once.
+        ASSERT_TRUE(WaitFor([&] { return rig.bus.Enumerations() >= 4; }, 5s));
+        EXPECT_TRUE(TakeEventsFor(100ms).empty());
+        EXPECT_EQ(g_deviceCount.load(), 1);  // counted, though not opened
+        EXPECT_EQ(rig.messages.Texts(), said);
+
+        // Plugged again: a new plug, said again.
+        rig.bus.Unplug(id);
+        const int looks = rig.bus.Enumerations();
+        ASSERT_TRUE(WaitFor([&] { return rig.bus.Enumerations() > looks && g_deviceCount.load() == 0; }, 5s));
+        rig.messages.Clear();
+        rig.bus.Replug(id);
+        ASSERT_TRUE(WaitFor([&] { return g_deviceCount.load() == 1; }, 5s));
+        ASSERT_TRUE(WaitFor([&] { return rig.bus.Enumerations() >= looks + 4; }, 5s));
+        EXPECT_EQ(rig.messages.Texts(), said);
+
+        rig.bus.Modify(id, [](SimLogger& l) { l.faults.openable = true; });
+        EXPECT_TRUE(rig.TakeLinkEvent(LINK_OPENED));
+    }
+}
+
+// The message gives the rule the project installs, in a command that needs
+// none of its files.
+TEST(ReaderThread, TheNotPermittedMessageCarriesTheInstalledRule) {
+    std::ifstream file(RULES_FILE);
+    std::string rule;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line[0] != '#') rule = line;
+    }
+    ASSERT_FALSE(rule.empty());
+    const std::u16string message = NotPermittedMessage("/dev/hidraw7");
+    EXPECT_NE(message.find(u"/dev/hidraw7"), std::u16string::npos);
+    EXPECT_NE(message.find(u"echo '" + FromUtf8(rule) + u"' | sudo tee /etc/udev/rules.d/70-datalogger-config.rules"),
+              std::u16string::npos);
+}
+
+// Told of changes, the reader looks when one comes and otherwise only once a
+// second; a change it was not told of is found by that slow look.
+TEST(ReaderThread, HotPlugIsTakenFromTheChangeSignalAndAMissedOneByTheSlowLook) {
+    using Signals = SimBus::DeviceChangeSignals;
+    const auto opened = [] { return g_linkEvent.load() == LINK_OPENED; };
+    for (const Signals signals : {Signals::Raised, Signals::Missed}) {
+        SCOPED_TRACE(signals == Signals::Raised ? "raised" : "missed");
+        ManualClock clock;
+        LinkRig rig;
+        rig.bus.SetDeviceChangeSignals(signals);
+        rig.reader.Start();
+        // The look after the start. The reader may take the clock for its
+        // wait after a move, so the clock goes on until it has looked; from
+        // then on it stands until moved below.
+        for (int step = 0; step < 20 && rig.bus.Enumerations() == 0; ++step) {
+            clock.Advance(50ms);
+            WaitByTheWall([&] { return rig.bus.Enumerations() != 0; }, 200ms);
+        }
+        ASSERT_EQ(rig.bus.Enumerations(), 1);
+        clock.Advance(900ms);
+        EXPECT_FALSE(WaitByTheWall([&] { return rig.bus.Enumerations() > 1; }, 100ms));
+
+        rig.bus.Plug();
+        if (signals == Signals::Raised) {
+            // The clock stands: only the signal can have woken the reader.
+            EXPECT_TRUE(WaitByTheWall(opened));
+            EXPECT_EQ(rig.bus.Enumerations(), 2);
+        } else {
+            EXPECT_FALSE(WaitByTheWall(opened, 100ms));
+            clock.Advance(100ms);
+            EXPECT_TRUE(WaitByTheWall(opened));
+        }
+    }
 }
 
 TEST(ReaderThread, OnlyTheExactReleaseIsCounted) {
