@@ -6,7 +6,13 @@
 //   memory     the peak resident set (VmHWM) once the logger's parameters
 //              are on the form and the window has settled;
 //   idle CPU   user + system time over ten seconds with the logger attached
-//              and nothing to do.
+//              and nothing to do, and with no logger attached (the reader
+//              told of plugs, as by udev, and side by side the same tool
+//              looking every 50 ms; and the real tool over hidapi and udev);
+//   plug       from a logger's plugging to the reader having it open, told
+//              of the plug and side by side looking every 50 ms;
+//   exit       from the window's close, logger attached, to the process's
+//              end (waitpid).
 // Each figure is the median of several runs. Arguments: --runs=N (default 5);
 // Google Benchmark's own --benchmark_* options are accepted and ignored, so
 // scripts/bench.sh can pass the same arguments to every program.
@@ -52,7 +58,7 @@ long long MonotonicNs() {
 // ended with SIGKILL when the measurement is taken.
 class ToolProcess {
 public:
-    ToolProcess() {
+    explicit ToolProcess(std::vector<std::string> args = {}, std::string program = TOOL_UNDER_MEASURE) {
         char folder[] = "/tmp/resource-bench-XXXXXX";
         if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
         runtimeDir_ = folder;
@@ -71,22 +77,25 @@ public:
         std::vector<char*> envp;
         for (auto& entry : env) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = TOOL_UNDER_MEASURE;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         startNs_ = MonotonicNs();
-        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (failed != 0) throw std::runtime_error("cannot start " + program);
     }
 
     ~ToolProcess() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ != 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
         close(out_);
         std::filesystem::remove_all(runtimeDir_);
     }
@@ -115,6 +124,16 @@ public:
         }
     }
 
+    // Waits for the tool to end by itself; the monotonic time it had ended.
+    long long WaitForExit() {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("waitpid failed");
+        const long long ended = MonotonicNs();
+        pid_ = 0;
+        if (!WIFEXITED(status)) throw std::runtime_error("the tool did not end by itself");
+        return ended;
+    }
+
     // Peak resident set in kB.
     long PeakResidentKb() const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -124,9 +143,23 @@ public:
         throw std::runtime_error("no VmHWM in /proc status");
     }
 
-    // User + system time of all its threads, in seconds.
-    double CpuSeconds() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    // User + system time of all its threads, in seconds; of its threads
+    // named `thread` only, when one is given.
+    double CpuSeconds(const std::string& thread = "") const {
+        if (thread.empty()) return CpuSecondsIn("/proc/" + std::to_string(pid_) + "/stat");
+        double sum = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == thread) sum += CpuSecondsIn(task.path() / "stat");
+        }
+        return sum;
+    }
+
+private:
+    static double CpuSecondsIn(const std::filesystem::path& path) {
+        std::ifstream stat(path);
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         // The command name in parentheses may hold blanks; fields count from after it.
         std::istringstream fields(text.substr(text.rfind(')') + 2));
@@ -137,7 +170,6 @@ public:
         return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
-private:
     pid_t pid_ = 0;
     int out_ = -1;
     long long startNs_ = 0;
@@ -157,16 +189,45 @@ double PeakMemoryMb() {
     return static_cast<double>(tool.PeakResidentKb()) / 1024.0;
 }
 
+double IdleCpuPercentOf(const ToolProcess& tool, const std::string& thread = "") {
+    const double before = tool.CpuSeconds(thread);
+    const long long from = MonotonicNs();
+    std::this_thread::sleep_for(IDLE_SPAN);
+    const double spent = tool.CpuSeconds(thread) - before;
+    const double span = static_cast<double>(MonotonicNs() - from) / 1e9;
+    return 100.0 * spent / span;
+}
+
 double IdleCpuPercent() {
     ToolProcess tool;
     tool.WaitForMark("logger-loaded-ns");
     std::this_thread::sleep_for(SETTLE);
-    const double before = tool.CpuSeconds();
-    const long long from = MonotonicNs();
-    std::this_thread::sleep_for(IDLE_SPAN);
-    const double spent = tool.CpuSeconds() - before;
-    const double span = static_cast<double>(MonotonicNs() - from) / 1e9;
-    return 100.0 * spent / span;
+    return IdleCpuPercentOf(tool);
+}
+
+// With no logger the tool has no mark to give: it has settled once its
+// window is painted and a second has passed.
+std::function<double()> IdleCpuWithoutLogger(std::vector<std::string> args, std::string program,
+                                             std::string thread = "") {
+    return [args, program, thread] {
+        ToolProcess tool(args, program);
+        std::this_thread::sleep_for(3 * SETTLE);
+        return IdleCpuPercentOf(tool, thread);
+    };
+}
+
+std::function<double()> PlugToOpenedMs(std::vector<std::string> args) {
+    return [args] {
+        ToolProcess tool(args);
+        const long long plugged = tool.WaitForMark("plugged-ns");
+        return static_cast<double>(tool.WaitForMark("opened-ns") - plugged) / 1e6;
+    };
+}
+
+double ExitMs() {
+    ToolProcess tool({"--close-loaded"});
+    const long long closing = tool.WaitForMark("closing-ns");
+    return static_cast<double>(tool.WaitForExit() - closing) / 1e6;
 }
 
 struct Figure {
@@ -203,6 +264,25 @@ int main(int argc, char** argv) {
          "VmHWM of /proc/<pid>/status, logger's parameters loaded, 1 s after", PeakMemoryMb},
         {"idle CPU", "% of one core", 1,
          "utime+stime of /proc/<pid>/stat over 10 s, logger attached, nothing to do", IdleCpuPercent},
+        {"idle, none", "% of one core", 0.1,
+         "as idle CPU, no logger attached, the reader told of plugs (as by udev)",
+         IdleCpuWithoutLogger({"--no-logger"}, TOOL_UNDER_MEASURE)},
+        {"idle, none, 50 ms looks", "% of one core", -1,
+         "as idle, none, but the reader looks every 50 ms (a reader not told of plugs)",
+         IdleCpuWithoutLogger({"--no-logger", "--polling"}, TOOL_UNDER_MEASURE)},
+        {"idle, none, real tool", "% of one core", 0.1,
+         "as idle, none, for datalogger-config itself over hidapi and udev, on this machine's HID devices",
+         IdleCpuWithoutLogger({}, REAL_TOOL)},
+        {"  its reader thread", "% of one core", 0.1, "the share of the real tool's thread logger-reader",
+         IdleCpuWithoutLogger({}, REAL_TOOL, "logger-reader")},
+        {"  its monitor thread", "% of one core", 0.1, "the share of the real tool's thread hidraw-monitor",
+         IdleCpuWithoutLogger({}, REAL_TOOL, "hidraw-monitor")},
+        {"plug", "ms", 100,
+         "from plugging a simulated logger to the reader having it open, told of the plug",
+         PlugToOpenedMs({"--plug-later"})},
+        {"plug, 50 ms looks", "ms", -1, "as plug, the reader looking every 50 ms",
+         PlugToOpenedMs({"--plug-later", "--polling"})},
+        {"exit", "ms", 100, "from the window's close, logger attached, to the process's end (waitpid)", ExitMs},
     };
 
     std::printf("Resource figures of %s\n(QT_QPA_PLATFORM=offscreen, simulated logger, "
@@ -215,20 +295,24 @@ int main(int argc, char** argv) {
             for (int run = 0; run < runs; ++run) {
                 values.push_back(figure.measure());
                 char text[32];
-                std::snprintf(text, sizeof text, "%s%.1f", run == 0 ? "" : " ", values.back());
+                std::snprintf(text, sizeof text, "%s%.2f", run == 0 ? "" : " ", values.back());
                 each += text;
             }
         } catch (const std::exception& failure) {
-            std::printf("%-12s FAILED: %s\n", figure.name, failure.what());
+            std::printf("%-24s FAILED: %s\n", figure.name, failure.what());
             allMet = false;
             continue;
         }
         const double median = Median(values);
-        const bool met = median < figure.aim;
-        allMet = allMet && met;
-        std::printf("%-12s %8.1f %-14s aim < %g %s  %s\n", figure.name, median, figure.unit, figure.aim,
-                    figure.unit, met ? "met" : "MISSED");
-        std::printf("%-12s runs: %s\n%-12s how: %s\n\n", "", each.c_str(), "", figure.method);
+        if (figure.aim < 0) {
+            std::printf("%-24s %8.2f %-14s (for comparison)\n", figure.name, median, figure.unit);
+        } else {
+            const bool met = median < figure.aim;
+            allMet = allMet && met;
+            std::printf("%-24s %8.2f %-14s aim < %g %s  %s\n", figure.name, median, figure.unit, figure.aim,
+                        figure.unit, met ? "met" : "MISSED");
+        }
+        std::printf("%-24s runs: %s\n%-24s how: %s\n\n", "", each.c_str(), "", figure.method);
     }
     return allMet ? 0 : 1;
 }

@@ -1,27 +1,128 @@
 #include "app/command_line.h"
 
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
 
-FirmwareDirOption TakeFirmwareDirOption(int& argc, char** argv, const std::string& fallback) {
-    constexpr std::string_view NAME = "--firmware-dir";
-    FirmwareDirOption option{fallback, {}};
+#include "platform/tool_version.h"
+#include "platform/utf8.h"
+
+namespace {
+
+// The toolkit's own options, which it also takes with two dashes.
+constexpr std::array<std::string_view, 15> TOOLKIT_OPTIONS = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",   "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",   "reverse",       "session",  "display",
+    "geometry",    "style",          "stylesheet",    "widgetcount", "qmljsdebugger"};
+
+constexpr std::array<CodePage, 14> ANSI_CODE_PAGES = {874,  932,  936,  949,  950,  1250, 1251,
+                                                      1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+bool ToolkitOption(std::string_view arg) {
+    arg.remove_prefix(2);
+    arg = arg.substr(0, arg.find('='));
+    return std::find(TOOLKIT_OPTIONS.begin(), TOOLKIT_OPTIONS.end(), arg) != TOOLKIT_OPTIONS.end();
+}
+
+}  // namespace
+
+TakenOptions TakeOptions(int& argc, char** argv, const std::vector<ValueOption>& options) {
+    TakenOptions taken;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == NAME) {
-            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-                option.error = "--firmware-dir needs a folder";
+        if (arg == "--help" || arg == "-h") {
+            taken.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            taken.version = true;
+            continue;
+        }
+        const ValueOption* matched = nullptr;
+        for (const ValueOption& option : options) {
+            if (arg == option.name || (arg.starts_with(option.name) && arg[option.name.size()] == '=')) {
+                matched = &option;
+            }
+        }
+        if (matched) {
+            std::string value;
+            if (arg.size() > matched->name.size()) {
+                value = std::string(arg.substr(matched->name.size() + 1));
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            }
+            if (value.empty()) {
+                if (taken.error.empty()) taken.error = std::string(matched->name) + " needs a value";
                 continue;
             }
-            option.folder = argv[++i];
-        } else if (arg.starts_with(NAME) && arg[NAME.size()] == '=') {
-            option.folder = std::string(arg.substr(NAME.size() + 1));
-            if (option.folder.empty()) option.error = "--firmware-dir needs a folder";
-        } else {
-            argv[kept++] = argv[i];
+            *matched->value = std::move(value);
+            continue;
         }
+        if (arg.starts_with("--") && !ToolkitOption(arg) && taken.error.empty()) {
+            taken.error = "unknown option " + std::string(arg);
+        }
+        argv[kept++] = argv[i];
     }
     argv[kept] = nullptr;
     argc = kept;
-    return option;
+    return taken;
+}
+
+std::optional<CodePage> ParseCodePageOption(std::string_view text, std::string& error) {
+    CodePage codePage = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), codePage);
+    const bool known = failed == std::errc() && end == text.data() + text.size() &&
+                       std::find(ANSI_CODE_PAGES.begin(), ANSI_CODE_PAGES.end(), codePage) != ANSI_CODE_PAGES.end();
+    if (!known) {
+        error = "--codepage " + std::string(text) + ": not an ANSI code page (one of 874, 932, 936, 949, 950, 1250 to 1258)";
+        return std::nullopt;
+    }
+    if (!CodePageAvailable(codePage)) {
+        error = "--codepage " + std::string(text) + ": this system cannot convert that code page";
+        return std::nullopt;
+    }
+    return codePage;
+}
+
+std::string CodePageOptionHelp() {
+    return "  --codepage N        the ANSI code page of the logger's texts (trademark, device name,\n"
+           "                      user information), when the desktop language's is not the one\n"
+           "                      they were written in: 936 Simplified Chinese, 950 Traditional\n"
+           "                      Chinese, 932 Japanese, 949 Korean, 874 Thai, 1250 to 1258 the\n"
+           "                      European and Middle Eastern ones (1252 Western); default:\n"
+           "                      the locale's, now " +
+           std::to_string(GetACP()) + "\n";
+}
+
+std::optional<int> TakeProgramOptions(int& argc, char** argv, const ProgramHelp& help,
+                                      std::vector<ValueOption> options) {
+    std::string codePage;
+    options.push_back({"--codepage", &codePage});
+    TakenOptions taken = TakeOptions(argc, argv, options);
+    const std::string name(help.name);
+    if (taken.error.empty() && !codePage.empty()) {
+        if (const std::optional<CodePage> chosen = ParseCodePageOption(codePage, taken.error)) SetAnsiCodePage(*chosen);
+    }
+    if (!taken.error.empty()) {
+        std::fprintf(stderr, "%s: %s\nRun with --help for the options.\n", name.c_str(), taken.error.c_str());
+        return 2;
+    }
+    if (taken.help) {
+        std::printf("Usage: %s [OPTIONS]\n\n%.*s\n\nOptions:\n%.*s%s"
+                    "  --help              this text\n"
+                    "  --version           the version\n"
+                    "The toolkit's own options (-platform, -style, ...) are passed on.\n\n"
+                    "Exit status: 0 when the window was closed, 1 when it could not open (no display,\n"
+                    "another copy running), 2 when the command line is wrong.\n",
+                    name.c_str(), static_cast<int>(help.summary.size()), help.summary.data(),
+                    static_cast<int>(help.optionLines.size()), help.optionLines.data(), CodePageOptionHelp().c_str());
+        return 0;
+    }
+    if (taken.version) {
+        std::printf("%s %s\n", name.c_str(), ToUtf8(TOOL_VERSION_TEXT).c_str());
+        return 0;
+    }
+    return std::nullopt;
 }

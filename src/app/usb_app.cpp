@@ -11,12 +11,18 @@ namespace {
 // A guard that cannot be taken says so and keeps the tool from starting:
 // running beside a copy nobody could see would let two of them drive one
 // logger.
-void ShowGuardError(const char16_t* whatCannotBeTold, int error) {
-    AfxMessageBox(std::u16string(u"The configuration tool cannot tell whether ") + whatCannotBeTold + u" (" +
-                  FromUtf8(std::strerror(error)) + u"), so it does not start.");
+std::u16string GuardError(const char16_t* whatCannotBeTold, int error) {
+    return std::u16string(u"The configuration tool cannot tell whether ") + whatCannotBeTold + u" (" +
+           FromUtf8(std::strerror(error)) + u"), so it does not start.";
 }
 
 }  // namespace
+
+bool CUSBApp::Refuse(std::u16string text) {
+    AfxMessageBox(text);
+    m_refusal = std::move(text);
+    return false;
+}
 
 CUSBApp theApp;
 
@@ -30,28 +36,19 @@ bool CUSBApp::InitInstance(DialogFrontEnd& frontEnd) {
 }
 
 bool CUSBApp::TakeStartUpGuard() {
+    m_refusal.clear();
     NamedMutex config = NamedMutex::Create(CONFIG_MUTEX_NAME);
-    if (config.AlreadyExists()) {
-        AfxMessageBox(u"The configuration tool is already running!Please do not run it again");
-        return false;
-    }
-    if (!config.Held()) {
-        ShowGuardError(u"another copy of it is already running", config.Error());
-        return false;
-    }
+    if (config.AlreadyExists()) return Refuse(u"The configuration tool is already running!Please do not run it again");
+    if (!config.Held()) return Refuse(GuardError(u"another copy of it is already running", config.Error()));
     m_configMutex = std::move(config);
     // Probed only: let go of when this check ends, so that a calibration
     // tool started later finds the name free.
     const NamedMutex calib = NamedMutex::Create(CALIB_MUTEX_NAME);
     if (calib.AlreadyExists()) {
-        AfxMessageBox(
+        return Refuse(
             u"The calibration tool is already running!To run the configuration tool, close the calibration tool!");
-        return false;
     }
-    if (!calib.Held()) {
-        ShowGuardError(u"the calibration tool is running", calib.Error());
-        return false;
-    }
+    if (!calib.Held()) return Refuse(GuardError(u"the calibration tool is running", calib.Error()));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/named_mutex.h"
 
 class DialogFrontEnd;
@@ -32,6 +34,13 @@ public:
     // "_Configuration_" while this tool runs. Destroyed with the application
     // object, so after any dialog it ran.
     NamedMutex m_configMutex;
+
+    // The message the last start-up check refused with; empty when it let
+    // the tool start. The program also says it on standard error.
+    std::u16string m_refusal;
+
+private:
+    bool Refuse(std::u16string text);
 };
 
 // Held from the start-up check until the main dialog closes.

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/usb_app.h"
 #include "cli/cli_status.h"
 #include "cli/logger_session.h"
 #include "cli/record_settings.h"
 #include "cli/run_log.h"
 #include "cli/workers.h"
+#include "platform/ansi_code_page.h"
 #include "platform/message_box.h"
 #include "platform/tool_version.h"
 #include "platform/utf8.h"
@@ -57,6 +59,7 @@ struct Options {
     bool json = false;
     std::string output;
     std::string profile;
+    std::string codePage;
 };
 
 class Cli {
@@ -374,6 +377,10 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_option("--log", o.log, "append one JSON line per logger written to FILE");
     app.add_option("--firmware-dir", o.firmwareDir, "the folder of the firmware images (noise.bin, wind.bin, illuminance.bin)");
     app.add_flag("--no-verify", o.noVerify, "do not read the logger back after writing");
+    app.add_option("--codepage", o.codePage,
+                   "the ANSI code page of the logger's texts when the locale's is not the one they were written "
+                   "in: 936 Simplified Chinese, 950 Traditional Chinese, 932 Japanese, 949 Korean, 874 Thai, "
+                   "1250 to 1258 (default: the locale's, now " + std::to_string(GetACP()) + ")");
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
     app.get_formatter()->column_width(34);
 
@@ -399,6 +406,15 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     } catch (const CLI::ParseError& e) {
         context.err << "datalogger-cli: " << e.what() << "\nRun with --help for the options.\n";
         return CLI_USAGE;
+    }
+    if (!o.codePage.empty()) {
+        std::string error;
+        const std::optional<CodePage> chosen = ParseCodePageOption(o.codePage, error);
+        if (!chosen) {
+            context.err << "datalogger-cli: " << error << "\nRun with --help for the options.\n";
+            return CLI_USAGE;
+        }
+        SetAnsiCodePage(*chosen);
     }
     if (o.all && !o.device.empty()) {
         context.err << "datalogger-cli: --all and --device exclude each other\n";

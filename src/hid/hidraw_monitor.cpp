@@ -2,6 +2,7 @@
 
 #include <libudev.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ HidrawMonitor::~HidrawMonitor() {
 }
 
 void HidrawMonitor::Run() {
+    pthread_setname_np(pthread_self(), "hidraw-monitor");
     pollfd fds[2] = {{udev_monitor_get_fd(monitor_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
         if (poll(fds, 2, -1) < 0) {

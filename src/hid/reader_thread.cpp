@@ -1,5 +1,7 @@
 #include "hid/reader_thread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -63,6 +65,8 @@ void ReaderThread::Stop() {
 }
 
 void ReaderThread::Run() {
+    // Named for the system's tools (top -H, the resource benchmark).
+    pthread_setname_np(pthread_self(), "logger-reader");
     const std::stop_token stop = stop_.get_token();
     while (!stop.stop_requested()) {
         // The control loop has not yet taken the last opening or loss.

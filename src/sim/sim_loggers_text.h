@@ -13,3 +13,7 @@
 // the next 1 ms USB frame. The loggers get the device IDs "SIM-0001" on.
 // Returns an empty string, or what is wrong with the text.
 std::string PlugFromText(SimBus& bus, std::string_view loggers);
+
+// One logger of such a text, without "," (the demo's): its device ID
+// "SIM-<number>", or the default block's when `number` is 0.
+std::string LoggerFromText(std::string_view text, int number, SimLogger& logger);

@@ -1,6 +1,6 @@
 // The configuration tool for real loggers, over hidapi. It carries no
 // firmware image of its own: the manufacturer's images are read from files.
-#include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
 #include "hid/hidapi_access.h"
@@ -8,12 +8,15 @@
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {
-    const FirmwareDirOption firmware = TakeFirmwareDirOption(argc, argv, DefaultFirmwareFolder());
-    if (!firmware.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], firmware.error.c_str());
-        return 2;
-    }
-    LoadFirmwareImages(firmware.folder);
+    std::string firmwareFolder = DefaultFirmwareFolder();
+    const std::string folderLine = "  --firmware-dir DIR  the folder of the firmware images (noise.bin, wind.bin,\n"
+                                   "                      illuminance.bin); default: " + firmwareFolder + "\n";
+    const ProgramHelp help{"datalogger-config",
+                           "Configures a three-channel USB data logger: plug it in, the form shows its settings,\n"
+                           "\"Configure\" writes them, upgrading an older firmware first.",
+                           folderLine};
+    if (const auto status = TakeProgramOptions(argc, argv, help, {{"--firmware-dir", &firmwareFolder}})) return *status;
+    LoadFirmwareImages(firmwareFolder);
     HidapiAccess hid;
     return RunConfigurationTool(argc, argv, hid);
 }

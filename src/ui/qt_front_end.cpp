@@ -4,11 +4,19 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "app/control_ids.h"
 #include "app/form_table.h"
 #include "app/usb_app.h"
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
+#include "platform/utf8.h"
 #include "platform/waits.h"
 #include "ui/main_window.h"
 
@@ -39,8 +47,88 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     boxes_.StopShowingOthers();
 }
 
+namespace {
+
+std::string ProgramName(const char* argv0) {
+    const std::string path = argv0 ? argv0 : "datalogger-config";
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Qt ends the process with abort() when its platform cannot start (no
+// display): while the application object is made its messages are held
+// back, and a fatal one becomes one line and exit status 1. Held messages of
+// a start that succeeded are passed on as they came.
+struct StartUpMessages {
+    std::string program;
+    std::vector<std::pair<QtMsgType, QString>> held;
+    QtMessageHandler previous = nullptr;
+
+    void PassOn() {
+        const QMessageLogContext context;
+        for (const auto& [type, text] : held) {
+            if (previous) {
+                previous(type, context, text);
+            } else {
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            }
+        }
+        held.clear();
+    }
+};
+StartUpMessages* g_startUp = nullptr;
+
+void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    (void)context;
+    if (type != QtFatalMsg) {
+        g_startUp->held.emplace_back(type, text);
+        return;
+    }
+    // The first warning names the cause ("could not connect to display");
+    // the fatal message after it only says that no platform started.
+    QString reason = text;
+    for (const auto& [heldType, heldText] : g_startUp->held) {
+        if (heldType == QtWarningMsg || heldType == QtCriticalMsg) {
+            reason = heldText;
+            break;
+        }
+    }
+    std::fprintf(stderr, "%s: cannot open its window: %s\n", g_startUp->program.c_str(),
+                 reason.section(u'\n', 0, 0).toLocal8Bit().constData());
+    std::_Exit(1);
+}
+
+bool PlatformNamed(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=") ||
+            arg.starts_with("--platform=")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function<void(MainWindow&)> onOpened) {
+    const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+    if (!PlatformNamed(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "%s: no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "datalogger-cli configures loggers without one\n",
+                     program.c_str());
+        return 1;
+    }
+    StartUpMessages startUp{program, {}, nullptr};
+    g_startUp = &startUp;
+    startUp.previous = qInstallMessageHandler(HoldStartUpMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(startUp.previous);
+    g_startUp = nullptr;
+    startUp.PassOn();
+
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QtMessageBoxHost boxes;
     SetHidAccess(&access);
@@ -48,5 +136,9 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
     frontEnd.onOpened = std::move(onOpened);
     theApp.InitInstance(frontEnd);
     SetHidAccess(nullptr);
+    if (!theApp.m_refusal.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), ToUtf8(theApp.m_refusal).c_str());
+        return 1;
+    }
     return 0;
 }

@@ -8,7 +8,9 @@
 #include "app/control_ids.h"
 #include "cli_rig.h"
 #include "hid/hid_protocol.h"
+#include "params/block_layout.h"
 #include "params/parameter_codes.h"
+#include "platform/ansi_code_page.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
 #include "support/dialog_rig.h"
@@ -227,6 +229,26 @@ TEST(Cli, AnotherToolRunningRefusesTheStart) {
     window.Release();
     EXPECT_EQ(rig.Run({"list"}), CLI_OK);
     EXPECT_NE(rig.out.str().find("SIM-0001"), std::string::npos);
+}
+
+// A logger's texts in another code page than the locale's read right only
+// with --codepage; a code page that is not an ANSI one is a wrong command line.
+TEST(Cli, TheCodePageOptionChoosesHowTheLoggersTextsRead) {
+    CliRig rig("noise");
+    rig.bus.Modify(0, [](SimLogger& l) {
+        std::vector<uint8_t> block = l.Block();
+        const uint8_t gbk[] = {0xC0, 0xE4, 0xBF, 0xE2, 0};  // "冷库"
+        std::copy(std::begin(gbk), std::end(gbk), block.begin() + BLOCK_DEVICE_NAME.offset);
+        l = SimLogger(block);
+    });
+    SetAnsiCodePage(1252);
+    EXPECT_EQ(rig.Run({"list"}), CLI_OK);
+    EXPECT_EQ(rig.out.str().find("冷库"), std::string::npos);
+    EXPECT_EQ(rig.Run({"--codepage", "936", "list"}), CLI_OK);
+    EXPECT_NE(rig.out.str().find("冷库"), std::string::npos);
+    EXPECT_EQ(rig.Run({"--codepage", "65001", "list"}), CLI_USAGE);
+    EXPECT_NE(rig.err.str().find("--codepage 65001: not an ANSI code page"), std::string::npos);
+    SetAnsiCodePage(CP_ACP);
 }
 
 }  // namespace
