@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 constexpr auto SEARCH_PERIOD = 50ms;
 // Told of changes, it still looks this often, in case one was missed.
 constexpr auto RESCAN_PERIOD = 1s;
+// After a change it looks on the short period this long.
+constexpr auto FOLLOW_UP_SPAN = 1s;
 // While a reply waits for its consumer the reader posts no read and so cannot
 // see the device go; it looks by path this often instead.
 constexpr auto HOLDING_PRESENCE_PERIOD = std::chrono::milliseconds(READ_WAIT_MS);
@@ -184,14 +186,22 @@ void ReaderThread::CloseDevice() {
 }
 
 void ReaderThread::OpenDevice() {
-    if (lookSoon_ || !Hid().WatchesDeviceChanges()) {
+    if (lookSoon_ || !Hid().WatchesDeviceChanges() || Now() < followUntil_) {
         WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
     } else {
         Hid().WaitForDeviceChange(devicesSeen_, Now() + RESCAN_PERIOD, stop_.get_token());
     }
     if (stop_.stop_requested()) return;
 
-    devicesSeen_ = Hid().DeviceChanges();
+    const uint64_t changes = Hid().DeviceChanges();
+    if (changes != devicesSeen_) {
+        // A node is announced before all it belongs to can be enumerated
+        // (without udev's daemon the kernel's event comes as the node is
+        // made): a change is followed by looks on the short period for a
+        // while.
+        followUntil_ = Now() + FOLLOW_UP_SPAN;
+        devicesSeen_ = changes;
+    }
     const std::vector<std::string> paths = Hid().EnumerateLoggers();
     for (std::string& path : g_devicePaths) path.clear();
     const size_t count = std::min(paths.size(), g_devicePaths.size());

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/waits.h"
+
 class UpgradeBranch;
 
 // The thread that owns the device connection: while no logger is open it
@@ -53,6 +55,7 @@ private:
     // the start, after a loss, and while a logger found cannot be opened.
     bool lookSoon_ = true;
     uint64_t devicesSeen_ = 0;  // the device changes known at the last look
+    MonotonicTime followUntil_{};  // looks on the short period until then
     // Paths of loggers this user may not open that were already said.
     std::vector<std::string> notPermittedSaid_;
 };

@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/control_ids.h"
 #include "hid/hidapi_access.h"
 #include "hid/link_state.h"
+#include "hid/reader_thread.h"
 #include "support/dialog_rig.h"
 
 namespace {
@@ -55,6 +60,59 @@ TEST(HidLinkE2E, EnumeratesTheLoggerAndOpensItTwice) {
     EXPECT_TRUE(access.DeviceStillPresent(paths[0]));
     access.Close(reading);
     access.Close(writing);
+}
+
+// The kernel tells of the logger's coming and going (no udev daemon runs in
+// the virtual machine, so the kernel's own events are watched), and the
+// reader opens the logger when told, not on a period: the figures say how
+// long the kernel took to show the node and how long the tool then took.
+TEST(HidLinkE2E, APlugIsToldAndTheLoggerOpenedWhenItIs) {
+    using Clock = std::chrono::steady_clock;
+    HidapiAccess access;
+    ASSERT_TRUE(access.WatchesDeviceChanges());
+    ResetLinkState();
+    SetHidAccess(&access);
+    ReaderThread reader;
+    reader.Start();
+    const auto takeEvent = [](int32_t event) {
+        if (!WaitFor([event] { return g_linkEvent.load() == event; }, LIMIT)) return false;
+        SetLinkEvent(LINK_NONE);
+        return true;
+    };
+    ASSERT_TRUE(takeEvent(LINK_OPENED));
+
+    uint64_t seen = access.DeviceChanges();
+    ASSERT_TRUE(Plug(false));
+    EXPECT_TRUE(access.WaitForDeviceChange(seen, Now() + LIMIT, {}));
+    ASSERT_TRUE(takeEvent(LINK_LOST));
+    // Settled: the loss's own changes are all in.
+    WaitFor([] { return false; }, std::chrono::seconds(1));
+
+    // Every change the monitor counts from the plug on, with its time.
+    seen = access.DeviceChanges();
+    std::vector<double> changes;
+    std::atomic<bool> watching{true};
+    const auto plugged = Clock::now();
+    const auto ms = [plugged] { return std::chrono::duration<double, std::milli>(Clock::now() - plugged).count(); };
+    std::thread watch([&] {
+        for (uint64_t known = seen; watching.load();) {
+            if (!access.WaitForDeviceChange(known, Now() + std::chrono::milliseconds(100), {})) continue;
+            known = access.DeviceChanges();
+            changes.push_back(ms());
+        }
+    });
+    ASSERT_TRUE(Plug(true));
+    const bool opened = takeEvent(LINK_OPENED);
+    const double openedAt = ms();
+    watching = false;
+    watch.join();
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(changes.empty());
+    std::string times;
+    for (const double at : changes) times += " " + std::to_string(at).substr(0, std::to_string(at).find('.') + 2);
+    std::printf("from the plug, ms: changes told at%s; LINK_OPENED at %.1f\n", times.c_str(), openedAt);
+    reader.Stop();
+    SetHidAccess(nullptr);
 }
 
 // Loading, unplugging and plugging, a whole firmware upgrade with the
