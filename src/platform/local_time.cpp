@@ -15,7 +15,18 @@ public:
         return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                 parts.tm_hour,        parts.tm_min,     parts.tm_sec};
     }
-    int32_t StandardBias() override { return StandardBiasAt(std::time(nullptr)); }
+    // Asked on every tick of the dialog's timer; the time zone is looked up
+    // again (tzset reads the zone file) at most once a second.
+    int32_t StandardBias() override {
+        thread_local std::time_t askedAt = -1;
+        thread_local int32_t bias = 0;
+        const std::time_t now = std::time(nullptr);
+        if (now != askedAt) {
+            bias = StandardBiasAt(now);
+            askedAt = now;
+        }
+        return bias;
+    }
 };
 
 SystemLocalClock g_systemClock;
