@@ -3,7 +3,7 @@
 # --screenshot also a virtual X server and a screenshot tool (to run the
 # window without a display); with --tests also everything the test suite
 # needs (the fuzzers' compiler, the window tests' X server, the virtual
-# machine and its kernel).
+# machine and its kernel, the Debian package's checks).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -25,6 +25,9 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   # udev.pc, which tells the install where udev reads its rules
   udev
+  # the Debian package: cpack has dpkg-shlibdeps (which needs file) compute
+  # its dependencies
+  dpkg-dev file
   # a font for the logger's Chinese texts
   fonts-noto-cjk
 )
@@ -41,6 +44,9 @@ if $with_tests; then
     qemu-system-x86 busybox-static cpio
     # the time zones the clock tests move through
     tzdata
+    # the Debian package's checks: Debian policy, the desktop entry, the
+    # AppStream metadata
+    lintian desktop-file-utils appstream
   )
 fi
 

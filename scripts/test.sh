@@ -2,7 +2,8 @@
 # Sets up the machine, builds and runs the whole test suite: the plain build
 # (the ci preset, where a compiler warning fails the build), then under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under
-# ThreadSanitizer, then the fuzzers for a fixed number of inputs, then the
+# ThreadSanitizer, then the Debian package built from the plain build and
+# checked, then the fuzzers for a fixed number of inputs, then the
 # end-to-end HID test in a virtual machine. Stops at the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ for preset in ci asan tsan; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+./tests/package/check_package.sh build/ci
 ./scripts/fuzz.sh
 ./tests/e2e/run_vm_test.sh build/ci
-echo "All tests passed (ci, asan, tsan, fuzz, and the end-to-end run unless SKIPPED above)."
+echo "All tests passed (ci, asan, tsan, the Debian package, fuzz and the end-to-end run, each unless SKIPPED above)."
