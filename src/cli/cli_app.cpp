@@ -96,6 +96,9 @@ bool Cli::Load(LoggerSession& session, CliStatus& status) {
         c_.err << "datalogger-cli: " << session.Identity().path << ": the logger cannot be read or is not supported\n";
         status = CLI_LOGGER_FAILED;
         return false;
+    case LoggerSession::Load::NotPermitted:
+        status = CLI_NO_LOGGER;  // said with its fix already
+        return false;
     case LoggerSession::Load::Absent: break;
     }
     c_.err << "datalogger-cli: " << session.Identity().path << ": no logger answers there\n";

@@ -4,6 +4,7 @@
 
 #include "app/control_ids.h"
 #include "hid/link_state.h"
+#include "hid/reader_thread.h"
 #include "loop/loop_state.h"
 #include "params/device_values.h"
 #include "params/third_channel.h"
@@ -67,8 +68,10 @@ LoggerSession::~LoggerSession() {
 }
 
 void LoggerSession::Show(std::u16string_view text) {
+    const bool notPermitted = text == NotPermittedMessage(access_.Path());
     std::lock_guard lock(mutex_);
     boxes_.emplace_back(text);
+    notPermitted_ = notPermitted_ || notPermitted;
 }
 
 void LoggerSession::SayMessages() {
@@ -112,11 +115,12 @@ bool LoggerSession::TickUntil(const std::function<bool()>& done, std::chrono::mi
 LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) {
     const auto seen = [this] {
         std::lock_guard lock(mutex_);
-        return loads_ > 0 || refusals_ > 0;
+        return loads_ > 0 || refusals_ > 0 || notPermitted_;
     };
     if (!TickUntil(seen, limit, BUSY_PACE)) return Load::Absent;
     std::lock_guard lock(mutex_);
-    return loads_ > 0 ? Load::Loaded : Load::Refused;
+    if (loads_ > 0) return Load::Loaded;
+    return notPermitted_ ? Load::NotPermitted : Load::Refused;
 }
 
 LoggerIdentity LoggerSession::Identity() {

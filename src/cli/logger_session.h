@@ -54,7 +54,9 @@ public:
     LoggerSession(const LoggerSession&) = delete;
     LoggerSession& operator=(const LoggerSession&) = delete;
 
-    enum class Load { Loaded, Refused, Absent };
+    // NotPermitted: this user may not open the logger (the reader has said
+    // so, with the fix); no wait would change that.
+    enum class Load { Loaded, Refused, Absent, NotPermitted };
     // Ticks until the logger is on the form, refused, or `limit` has passed.
     Load AwaitLoaded(std::chrono::milliseconds limit);
 
@@ -100,6 +102,7 @@ private:
     // an image, hence the lock. The progress is handed on at once.
     std::mutex mutex_;
     int loads_ = 0, refusals_ = 0, losses_ = 0;
+    bool notPermitted_ = false;  // the reader said this user may not open it
     std::optional<ConfigurationOutcome> configured_;
     std::optional<ReadBackReport> readBack_;
     std::vector<UpgradeOutcome> upgrades_;

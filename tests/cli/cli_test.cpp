@@ -8,9 +8,11 @@
 #include "app/control_ids.h"
 #include "cli_rig.h"
 #include "hid/hid_protocol.h"
+#include "hid/reader_thread.h"
 #include "params/block_layout.h"
 #include "params/parameter_codes.h"
 #include "platform/ansi_code_page.h"
+#include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
 #include "support/dialog_rig.h"
@@ -229,6 +231,20 @@ TEST(Cli, AnotherToolRunningRefusesTheStart) {
     window.Release();
     EXPECT_EQ(rig.Run({"list"}), CLI_OK);
     EXPECT_NE(rig.out.str().find("SIM-0001"), std::string::npos);
+}
+
+// A logger this user may not open is said once, with the command that fixes
+// it, and ends the run as no logger; one held by another program is not
+// said.
+TEST(Cli, ALoggerThisUserMayNotOpenIsSaidWithItsFix) {
+    CliRig rig("noise");
+    rig.bus.Modify(0, [](SimLogger& l) {
+        l.faults.openable = false;
+        l.faults.permitted = false;
+    });
+    EXPECT_EQ(rig.Run({"show"}), CLI_NO_LOGGER);
+    const std::string said = ToUtf8(NotPermittedMessage(rig.bus.Path(0)));
+    EXPECT_EQ(rig.err.str(), "datalogger-cli: " + said + "\n");
 }
 
 // A logger's texts in another code page than the locale's read right only
