@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "ui/dialog_list.h"
+
 namespace {
 
 // The form's rectangles were laid out for 宋体 and Windows' controls; Qt's
@@ -117,7 +119,7 @@ QWidget* CreateEdit(const Control& control, size_t index, QWidget* parent, UserA
 }
 
 QWidget* CreateList(const Control&, size_t index, QWidget* parent, UserActions& actions) {
-    auto* list = new QComboBox(parent);
+    auto* list = new DialogList(parent);
     list->setEditable(false);
     list->setMaxVisibleItems(30);
     QObject::connect(list, &QComboBox::activated, list, [&actions, index](int item) { actions.Picked(index, item); });

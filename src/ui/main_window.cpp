@@ -15,6 +15,7 @@
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
+#include "ui/field_labels.h"
 #include "ui/qt_message_box_host.h"
 
 namespace {
@@ -46,16 +47,22 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     const DialogBaseUnits units = BaseUnitsOf(font());
     setFixedSize(DialogToPixels({0, 0, widthDu, heightDu}, units).size());
 
+    std::vector<Control> controls;
+    controls.reserve(form_.Count());
     controls_.reserve(form_.Count());
     for (size_t i = 0; i < form_.Count(); ++i) {
-        const Control control = form_.At(i);
-        BoundControl bound = BindControl(control, i, this, *this);
-        bound.widget->setGeometry(DialogToPixels(control.rect, units));
-        ApplyControl(bound, control, false);
+        controls.push_back(form_.At(i));
+        BoundControl bound = BindControl(controls.back(), i, this, *this);
+        bound.widget->setGeometry(DialogToPixels(controls.back().rect, units));
+        ApplyControl(bound, controls.back(), false);
         controls_.push_back(bound);
     }
-    // The first control in tab order lies on top, as in a dialog template.
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
+    // The controls stay in the order they were made, the tab order: a screen
+    // reader goes through a window's children in their order, and raising one
+    // would move it to the end. The last made lies on top, unlike in a dialog
+    // template, but the only shown controls that overlap are check boxes and
+    // the words beside them, which draw apart and let clicks through.
+    TieFieldsToLabels(controls, controls_);
 
     // No system menu of our own to add to here: the About box has a shortcut
     // and the window's context menu.

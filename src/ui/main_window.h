@@ -12,7 +12,7 @@
 // The main dialog's window: renders the Form control by control through the
 // binding, feeds a person's actions into it, follows the program's changes
 // (from any thread: changes made elsewhere are carried to the GUI thread),
-// paints the background and offers the About box and the profile entries.
+// paints the background, names the fields for screen readers and offers the About box and the profile entries.
 class MainWindow : public QDialog, public FormObserver, private UserActions {
 public:
     MainWindow(Form& form, const QString& caption, int widthDu, int heightDu);
