@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +16,8 @@
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
 #include "ui/field_labels.h"
+#include "ui/focus_ring.h"
+#include "ui/form_palette.h"
 #include "ui/qt_message_box_host.h"
 
 namespace {
@@ -44,6 +46,8 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     setWindowTitle(caption);
     setWindowIcon(AppIcon());
     setFont(MainDialogFont());
+    // Before the controls are made: each takes the form's colours from here.
+    setPalette(FormPalette());
     const DialogBaseUnits units = BaseUnitsOf(font());
     setFixedSize(DialogToPixels({0, 0, widthDu, heightDu}, units).size());
 
@@ -63,6 +67,11 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     // template, but the only shown controls that overlap are check boxes and
     // the words beside them, which draw apart and let clicks through.
     TieFieldsToLabels(controls, controls_);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        for (QWidget* widget : {old, now}) {
+            if (QWidget* control = ControlOf(widget)) update(FocusRingBounds(FocusArea(*control)));
+        }
+    });
 
     // No system menu of our own to add to here: the About box has a shortcut
     // and the window's context menu.
@@ -76,7 +85,11 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     form_.SetObserver(this);
 }
 
-MainWindow::~MainWindow() { form_.SetObserver(nullptr); }
+MainWindow::~MainWindow() {
+    // The controls give up the focus as they go, after this part of the window.
+    disconnect(focusWatch_);
+    form_.SetObserver(nullptr);
+}
 
 QWidget* MainWindow::ControlWidget(int id) const {
     return ControlWidgetAt(form_.IndexOf(id));
@@ -155,10 +168,20 @@ void MainWindow::Picked(size_t index, int item) { form_.UserPicks(form_.At(index
 
 void MainWindow::Clicked(size_t index) { form_.UserClicks(form_.At(index).id); }
 
+QWidget* MainWindow::ControlOf(QWidget* widget) const {
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->parentWidget() == this) return widget;
+    }
+    return nullptr;
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
     // One colour over the whole client area, at any size.
     QPainter painter(this);
     painter.fillRect(rect(), DIALOG_BACKGROUND);
+    if (QWidget* focused = ControlOf(QApplication::focusWidget())) {
+        PaintFocusRing(painter, FocusArea(*focused), palette().color(QPalette::Highlight));
+    }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
