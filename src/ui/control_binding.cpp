@@ -1,5 +1,6 @@
 #include "ui/control_binding.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -11,6 +12,9 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+
+#include "ui/dialog_list.h"
+#include "ui/form_palette.h"
 
 namespace {
 
@@ -64,18 +68,6 @@ int ListRoom(const QComboBox* list) {
            2;
 }
 
-// Editable fields: red on white; disabled ones show the dialog behind them
-// with the platform's grey text.
-void PaintEditColours(QLineEdit* edit) {
-    QPalette palette = edit->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Base, Qt::white);
-        palette.setColor(group, QPalette::Text, QColor(255, 0, 0));
-    }
-    palette.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
-    edit->setPalette(palette);
-}
-
 // A check box takes a click anywhere in its rectangle, as on Windows: the
 // three without a text of their own are clicked through the label beside them.
 class DialogCheckBox : public QCheckBox {
@@ -110,16 +102,19 @@ QWidget* CreateEdit(const Control& control, size_t index, QWidget* parent, UserA
     } else {
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    PaintEditColours(edit);
+    edit->setPalette(EditPalette(edit->palette()));
     QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [&actions, index](const QString& text) { actions.Typed(index, text); });
     return edit;
 }
 
 QWidget* CreateList(const Control&, size_t index, QWidget* parent, UserActions& actions) {
-    auto* list = new QComboBox(parent);
+    auto* list = new DialogList(parent);
     list->setEditable(false);
     list->setMaxVisibleItems(30);
+    // The open list is a window of its own, whose items Fusion draws as a
+    // menu's, in the desktop's menu colours unless the view has its own.
+    list->view()->setPalette(OpenListPalette());
     QObject::connect(list, &QComboBox::activated, list, [&actions, index](int item) { actions.Picked(index, item); });
     return list;
 }

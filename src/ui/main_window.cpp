@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +15,9 @@
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
+#include "ui/field_labels.h"
+#include "ui/focus_ring.h"
+#include "ui/form_palette.h"
 #include "ui/qt_message_box_host.h"
 
 namespace {
@@ -43,19 +46,32 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     setWindowTitle(caption);
     setWindowIcon(AppIcon());
     setFont(MainDialogFont());
+    // Before the controls are made: each takes the form's colours from here.
+    setPalette(FormPalette());
     const DialogBaseUnits units = BaseUnitsOf(font());
     setFixedSize(DialogToPixels({0, 0, widthDu, heightDu}, units).size());
 
+    std::vector<Control> controls;
+    controls.reserve(form_.Count());
     controls_.reserve(form_.Count());
     for (size_t i = 0; i < form_.Count(); ++i) {
-        const Control control = form_.At(i);
-        BoundControl bound = BindControl(control, i, this, *this);
-        bound.widget->setGeometry(DialogToPixels(control.rect, units));
-        ApplyControl(bound, control, false);
+        controls.push_back(form_.At(i));
+        BoundControl bound = BindControl(controls.back(), i, this, *this);
+        bound.widget->setGeometry(DialogToPixels(controls.back().rect, units));
+        ApplyControl(bound, controls.back(), false);
         controls_.push_back(bound);
     }
-    // The first control in tab order lies on top, as in a dialog template.
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) it->widget->raise();
+    // The controls stay in the order they were made, the tab order: a screen
+    // reader goes through a window's children in their order, and raising one
+    // would move it to the end. The last made lies on top, unlike in a dialog
+    // template, but the only shown controls that overlap are check boxes and
+    // the words beside them, which draw apart and let clicks through.
+    TieFieldsToLabels(controls, controls_);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        for (QWidget* widget : {old, now}) {
+            if (QWidget* control = ControlOf(widget)) update(FocusRingBounds(FocusArea(*control)));
+        }
+    });
 
     // No system menu of our own to add to here: the About box has a shortcut
     // and the window's context menu.
@@ -69,7 +85,11 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     form_.SetObserver(this);
 }
 
-MainWindow::~MainWindow() { form_.SetObserver(nullptr); }
+MainWindow::~MainWindow() {
+    // The controls give up the focus as they go, after this part of the window.
+    disconnect(focusWatch_);
+    form_.SetObserver(nullptr);
+}
 
 QWidget* MainWindow::ControlWidget(int id) const {
     return ControlWidgetAt(form_.IndexOf(id));
@@ -148,10 +168,20 @@ void MainWindow::Picked(size_t index, int item) { form_.UserPicks(form_.At(index
 
 void MainWindow::Clicked(size_t index) { form_.UserClicks(form_.At(index).id); }
 
+QWidget* MainWindow::ControlOf(QWidget* widget) const {
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->parentWidget() == this) return widget;
+    }
+    return nullptr;
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
     // One colour over the whole client area, at any size.
     QPainter painter(this);
     painter.fillRect(rect(), DIALOG_BACKGROUND);
+    if (QWidget* focused = ControlOf(QApplication::focusWidget())) {
+        PaintFocusRing(painter, FocusArea(*focused), palette().color(QPalette::Highlight));
+    }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -7,12 +7,14 @@
 
 #include "platform/form.h"
 #include "ui/control_binding.h"
+#include "ui/form_palette.h"
 #include "ui/profile_menu.h"
 
 // The main dialog's window: renders the Form control by control through the
 // binding, feeds a person's actions into it, follows the program's changes
 // (from any thread: changes made elsewhere are carried to the GUI thread),
-// paints the background and offers the About box and the profile entries.
+// paints the background and the focus ring in the form's own colours, names
+// the fields for screen readers and offers the About box and the profile entries.
 class MainWindow : public QDialog, public FormObserver, private UserActions {
 public:
     MainWindow(Form& form, const QString& caption, int widthDu, int heightDu);
@@ -60,6 +62,8 @@ private:
     void Apply(size_t index);
     void Focus(size_t index);
     void Repaint(size_t index);
+    // The control `widget` is or lies in; null for what is not on the form.
+    QWidget* ControlOf(QWidget* widget) const;
     bool OnGuiThread() const;
     template <class Work>
     void OnGui(Work work);
@@ -71,7 +75,5 @@ private:
     std::function<bool(QWidget&)> closeQuestion_;
     bool asking_ = false;  // the close question is open
     ProfileMenu* profiles_;  // a child of the window
+    QMetaObject::Connection focusWatch_;  // repaints the focus ring where the focus comes and goes
 };
-
-// The dialog's uniform background colour.
-inline const QColor DIALOG_BACKGROUND(114, 152, 210);

@@ -1,7 +1,9 @@
 // The real window on an X server, with a simulated logger loaded and
 // configured: a screenshot taken from the server shows the form-model
 // table's layout, the blue background, transparent labels, red-on-white
-// edits and the line that says the logger was read back.
+// edits and the line that says the logger was read back, and its texts read
+// on the blue whatever the desktop's theme: the test runs under the light or
+// the dark desktop its environment names (WINDOW_TEST_DESKTOP).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -27,6 +29,7 @@
 #include "ui/dialog_units.h"
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
+#include "contrast.h"
 
 namespace {
 
@@ -61,8 +64,11 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     setenv("XDG_RUNTIME_DIR", folder, 1);
     SetNamedMutexScope("window-test-" + std::to_string(getpid()));  // apart from any real tool
 
+    const bool darkDesktop = qEnvironmentVariable("WINDOW_TEST_DESKTOP") == QStringLiteral("dark");
+    const QString path =
+        QStringLiteral(SCREENSHOT_FOLDER) + (darkDesktop ? "/window-demo-dark.png" : "/window-demo.png");
     SimBus bus;
-    const QString path = QStringLiteral(SCREENSHOT_PATH);
+    QColor desktopWindow;  // the desktop palette's window colour
     QImage shot;
     QSize windowSize;
     DialogBaseUnits units;
@@ -73,6 +79,7 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     char* argv[] = {name, nullptr};
     int argc = 1;
     RunConfigurationTool(argc, argv, bus, [&](MainWindow& window) {
+        desktopWindow = QApplication::palette().color(QPalette::Window);
         bus.Plug();
         auto* poll = new QTimer(&window);
         auto* clock = new QElapsedTimer;
@@ -108,10 +115,12 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     });
     std::system((std::string("rm -rf ") + folder).c_str());
 
+    // The run is under the desktop it names.
+    EXPECT_EQ(desktopWindow.lightness() < 128, darkDesktop) << desktopWindow.name().toStdString();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(readBack, QStringLiteral("Written and verified: you can unplug the logger."));
     ASSERT_FALSE(shot.isNull());
-    std::printf("screenshot: %s\n", SCREENSHOT_PATH);
+    std::printf("screenshot: %s\n", qPrintable(path));
     EXPECT_EQ(shot.size(), windowSize);
     EXPECT_EQ(windowSize, DialogToPixels({0, 0, DIALOG_WIDTH, DIALOG_HEIGHT}, units).size());
 
@@ -128,9 +137,13 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
                 EXPECT_GT(p.red, 0);
             }
         } else if (c.kind == ControlKind::Label || edit) {
-            // Labels and disabled edits are transparent over the blue.
+            // Labels and disabled edits are transparent over the blue, and
+            // their texts read on it; a disabled one need only be legible.
             EXPECT_EQ(p.white, 0);
             EXPECT_GT(p.background, p.all / 2);
+            if (!c.text.empty() || c.id == IDC_DEVICE_ID) {
+                EXPECT_GE(TextContrast(shot, area), edit ? 3.0 : 4.5);
+            }
         }
         // The line is drawn: its text shows over the blue.
         if (c.id == IDC_READ_BACK) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/form.h"
+#include "ui/control_binding.h"
+
+// Ties every field of the form to the text that names it on screen, so that
+// a screen reader announces the field by it: the label beside it on its left
+// (a buddy, whose text the name follows when the program changes it), or for
+// a check box without a text of its own the label over it, to the right of
+// its box. A field whose neighbour on the left is a check box with a text of
+// its own (the start time, beside "定时启动") is named by that text.
+// `controls` are the form's controls in its order, `bound` their widgets.
+void TieFieldsToLabels(const std::vector<Control>& controls, const std::vector<BoundControl>& bound);
