@@ -290,6 +290,9 @@ void SimBus::PostRead(HidHandle handle) {
 
 ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) {
     count = 0;
+    for (int longest = longestReadWait_.load(); timeoutMs > longest;) {
+        if (longestReadWait_.compare_exchange_weak(longest, timeoutMs)) break;
+    }
     const auto deadline = Now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(mutex_);
     const unsigned interrupts = interrupts_;

@@ -45,6 +45,8 @@ public:
     int PostedReads(int id);
     // Number of enumerations of the bus so far.
     int Enumerations() const { return enumerations_.load(); }
+    // The longest single read wait asked for so far, in ms.
+    int LongestReadWait() const { return longestReadWait_.load(); }
     // Delivers an input report the logger was not asked for; `length` below
     // REPORT_SIZE delivers only its first bytes, as hidraw hands over a
     // shorter report of another id.
@@ -125,6 +127,7 @@ private:
     // Read without the bus's lock: waits test it under the waits' mutex.
     std::atomic<uint64_t> deviceChanges_{0};
     std::atomic<int> enumerations_{0};
+    std::atomic<int> longestReadWait_{0};
     std::atomic<DeviceChangeSignals> changeSignals_{DeviceChangeSignals::Raised};
     std::vector<std::unique_ptr<Slot>> slots_;
     std::map<HidHandle, OpenHandle> handles_;

@@ -151,6 +151,20 @@ TEST(ReaderThread, HotPlugIsTakenFromTheChangeSignalAndAMissedOneByTheSlowLook) 
     }
 }
 
+// A read that nothing answers is waited for in short slices, each of which
+// takes a stop request: hidraw's reads cannot be cut short, so the slice is
+// what bounds the program's exit.
+TEST(ReaderThread, AReadIsWaitedForInSlicesThatAStopEnds) {
+    LinkRig rig;
+    rig.Connect();
+    ASSERT_TRUE(rig.connected);
+    ASSERT_TRUE(WaitFor([] { return g_replyState.load() == REPLY_ARMED; }, 5s));
+    WaitFor([] { return false; }, 200ms);  // the read goes unanswered
+    rig.reader.Stop();
+    EXPECT_GT(rig.bus.LongestReadWait(), 0);
+    EXPECT_LE(rig.bus.LongestReadWait(), READ_SLICE_MS);
+}
+
 TEST(ReaderThread, OnlyTheExactReleaseIsCounted) {
     LinkRig rig;
     SimLogger newer;
