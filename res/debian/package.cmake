@@ -42,4 +42,18 @@ add_custom_target(debian_changelog ALL DEPENDS changelog.gz)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 
+# The manual pages, with the project's version, compressed as Debian keeps
+# them.
+foreach(page datalogger-config.1 datalogger-cli.1)
+  configure_file(${PROJECT_SOURCE_DIR}/res/man/${page} man/${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy man/${page} ${page}
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
+    VERBATIM)
+  list(APPEND manual_pages ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
+endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 include(CPack)

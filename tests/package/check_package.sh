@@ -43,6 +43,8 @@ expected=(
     usr/share/applications/datalogger-config.desktop
     usr/share/doc/datalogger-config/changelog.gz
     usr/share/doc/datalogger-config/copyright
+    usr/share/man/man1/datalogger-cli.1.gz
+    usr/share/man/man1/datalogger-config.1.gz
     usr/share/metainfo/io.github.datalogger_config.metainfo.xml
 )
 for size in $sizes; do
