@@ -11,6 +11,15 @@ failures=0
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# Under the sanitizer builds: what the system's Qt and its helpers report
+# about themselves is left out, as in the window tests (they are not built
+# with the sanitizers); the programs' own code is still checked.
+printf 'leak:libdbus-1.so\nleak:libfontconfig.so\n' >"$out/lsan.supp"
+printf 'race:%s\n' libQt6Core.so libQt6Gui.so libQt6Widgets.so libQt6XcbQpa.so libfontconfig.so \
+  libglib-2.0.so libdbus-1.so >"$out/tsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$out/lsan.supp"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$out/tsan.supp"
+
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
