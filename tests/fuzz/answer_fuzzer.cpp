@@ -56,10 +56,11 @@ constexpr uint8_t BLOCK_CHANGES = 16;
 constexpr uint8_t FORM_EDITS = 8;
 constexpr uint8_t TEXT_LENGTH = 16;
 
-// Every run may take this many turns of each kind, and as many again for each
-// byte of its input (each fault the script brings costs a few).
+// Every run may take this many turns of each kind (waiting out a restart
+// takes 1200 ticks), and more for each byte of its input: the costliest fault,
+// a logger away for 6.4 s, takes two bytes and 128 ticks.
 constexpr long BASE_BUDGET = 20000;
-constexpr long BUDGET_PER_BYTE = 32;
+constexpr long BUDGET_PER_BYTE = 128;
 
 // A block of the kind the first byte names: bits 0-1 both set, firmware
 // V5.010 (an upgrade is due, which takes a thousand reports); bits 2-3 the
