@@ -10,15 +10,20 @@
 #include "platform/hid_access.h"
 #include "sim/sim_logger.h"
 
-// A bus with one logger that anything may have sent: each report the tool
-// writes takes a byte of the script, which says how the logger reacts. By
-// default (and once the script is used up) it reacts as the simulated
+// A bus with one logger whose reactions the fuzzer's input chooses, as
+// anything that shows the logger's USB identity may answer: each report the
+// tool writes takes a byte of the script, which says how the logger reacts.
+// By default (and once the script is used up) it reacts as the simulated
 // logger does, keeping what it is sent; otherwise it answers nothing, a
 // status code, a report of the script's bytes, its own answer with bytes
 // changed or cut short, late, after an unasked report, or its write or the
 // read after it fails, or it goes away, for good or to come back. Beside
 // it a second logger may be attached that is never opened (another program
 // holds it).
+//
+// Not the simulated bus: its faults are switches on an honest logger, and it
+// locks, times its answers and may write through threads of its own; here
+// any byte may go anywhere, and nothing happens but what the script says.
 //
 // Single-threaded: the reader and the dialog run on the fuzzer's thread, and
 // a read with nothing to deliver waits with the program's own wait, which
