@@ -70,33 +70,37 @@ void ReaderThread::Run() {
     // Named for the system's tools (top -H, the resource benchmark).
     pthread_setname_np(pthread_self(), "logger-reader");
     const std::stop_token stop = stop_.get_token();
-    while (!stop.stop_requested()) {
-        // The control loop has not yet taken the last opening or loss.
-        if (g_linkEvent.load(std::memory_order_acquire) != LINK_NONE) {
-            WaitFor([] { return g_linkEvent.load(std::memory_order_acquire) == LINK_NONE; }, 1s, stop);
-            continue;
-        }
-        if (g_hRead.load(std::memory_order_acquire) == INVALID_HID_HANDLE) {
-            OpenDevice();
-            continue;
-        }
-        // A reply waits for its consumer: no new read until it is released.
-        if (g_replyState.load(std::memory_order_acquire) >= 0) {
-            const bool released = WaitFor(
-                [] { return Sending() || g_replyState.load(std::memory_order_acquire) < 0; },
-                HOLDING_PRESENCE_PERIOD, stop);
-            if (stop.stop_requested()) return;
-            if (Sending()) {
-                // A stray report that came just before an upgrade started:
-                // no one else takes answers while an image is sent.
-                ReleaseReply();
-            } else if (!released && !Hid().DeviceStillPresent(g_devicePath)) {
-                CloseDevice();
-            }
-            continue;
-        }
-        ReceiveReport();
+    while (!stop.stop_requested()) Pass(stop);
+}
+
+void ReaderThread::RunOnce() { Pass(stop_.get_token()); }
+
+void ReaderThread::Pass(const std::stop_token& stop) {
+    // The control loop has not yet taken the last opening or loss.
+    if (g_linkEvent.load(std::memory_order_acquire) != LINK_NONE) {
+        WaitFor([] { return g_linkEvent.load(std::memory_order_acquire) == LINK_NONE; }, 1s, stop);
+        return;
     }
+    if (g_hRead.load(std::memory_order_acquire) == INVALID_HID_HANDLE) {
+        OpenDevice();
+        return;
+    }
+    // A reply waits for its consumer: no new read until it is released.
+    if (g_replyState.load(std::memory_order_acquire) >= 0) {
+        const bool released = WaitFor(
+            [] { return Sending() || g_replyState.load(std::memory_order_acquire) < 0; },
+            HOLDING_PRESENCE_PERIOD, stop);
+        if (stop.stop_requested()) return;
+        if (Sending()) {
+            // A stray report that came just before an upgrade started:
+            // no one else takes answers while an image is sent.
+            ReleaseReply();
+        } else if (!released && !Hid().DeviceStillPresent(g_devicePath)) {
+            CloseDevice();
+        }
+        return;
+    }
+    ReceiveReport();
 }
 
 void ReaderThread::ReceiveReport() {

@@ -37,8 +37,14 @@ public:
     bool Start();
     void Stop();
 
+    // One pass of the thread's loop, on the calling thread, for a test that
+    // drives the reader itself in step with the dialog instead of starting
+    // it. Never together with a started thread.
+    void RunOnce();
+
 private:
     void Run();
+    void Pass(const std::stop_token& stop);
     void OpenDevice();
     void ReceiveReport();
     void TakeReport(uint32_t count);

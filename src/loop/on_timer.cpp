@@ -59,6 +59,11 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
                 // A request made for the logger that has just gone has no
                 // logger to go to, and is not carried over to the next one.
                 g_pendingEvents &= ~EVT_CONFIGURE;
+                // Nor is a second reading of the block of a logger back
+                // from its upgrade: if it comes back again, its opening
+                // reads it, and until then its return is waited for only
+                // as long as any restart's.
+                m_restartRetryDue = false;
             }
         }
         if (m_restartRetryDue && DeviceOpen() && Now() >= m_restartRetryAt) {

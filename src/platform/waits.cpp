@@ -33,6 +33,14 @@ unsigned long long& Generation() {
     static unsigned long long generation = 0;
     return generation;
 }
+bool ClockPassedTime(std::unique_lock<std::mutex>& lock, MonotonicTime deadline) {
+    MonotonicClock* clock = g_clock.load(std::memory_order_acquire);
+    if (!clock) return false;
+    lock.unlock();
+    const bool passed = clock->PassTime(deadline);
+    lock.lock();
+    return passed;
+}
 void ServiceBoxes() {
     ServicePendingMessageBoxes();
     // A wait inside the service (a box it shows) does not run it again.

@@ -22,6 +22,12 @@ class MonotonicClock {
 public:
     virtual ~MonotonicClock() = default;
     virtual MonotonicTime Now() = 0;
+    // Called where a wait would sleep: its condition does not hold and
+    // `deadline` has not come. A clock that a test moves by hand may pass
+    // the time itself instead, running the program's other work on the
+    // calling thread or moving on to the deadline, and return true; the wait
+    // then looks at its condition again at once. False: the wait sleeps.
+    virtual bool PassTime(MonotonicTime /*deadline*/) { return false; }
 };
 
 // Installs the clock every wait and time limit reads; nullptr restores the
@@ -38,6 +44,8 @@ std::condition_variable_any& Changed();
 // Advanced under Mutex() by every NotifyWaiters(): a wait ends its sleep when
 // it moves.
 unsigned long long& Generation();
+// The installed clock's PassTime, called without `lock` held.
+bool ClockPassedTime(std::unique_lock<std::mutex>& lock, MonotonicTime deadline);
 // What the waiting thread does between its sleeps: shows the message boxes
 // of other threads (no deadlock while the dialog's thread waits on a reader
 // that waits on a box), and runs the waiting-thread service if it is the
@@ -62,11 +70,14 @@ bool WaitUntil(Ready ready, MonotonicTime deadline, std::stop_token stop = {},
         if (stop.stop_requested()) return false;
         const MonotonicTime now = Now();
         if (now >= deadline) return false;
+        // Taken before the clock may pass time without the lock: a change
+        // made meanwhile ends the sleep below at once.
+        const unsigned long long seen = wait_detail::Generation();
+        if (wait_detail::ClockPassedTime(lock, deadline)) continue;
         // The wall time to sleep: never longer than the recheck, and never
         // longer than the deadline as far as the system clock can tell.
         const auto wall = std::chrono::steady_clock::now();
         const auto until = wall + std::min<std::chrono::steady_clock::duration>(deadline - now, recheck);
-        const unsigned long long seen = wait_detail::Generation();
         wait_detail::Changed().wait_until(lock, stop, until, [seen] { return wait_detail::Generation() != seen; });
         lock.unlock();
         wait_detail::ServiceBoxes();

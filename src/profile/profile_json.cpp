@@ -22,12 +22,14 @@ std::string LineAndColumn(std::string_view text, size_t offset) {
 }
 
 // The library's message without its own prefix: "line 2, column 5: syntax
-// error while parsing ...".
+// error while parsing ...". The library quotes what it read up to the
+// error, which may end inside a character: its bytes are given as U+FFFD,
+// as the window shows them, so that the message is UTF-8 text.
 std::string SyntaxError(const Json::parse_error& e) {
     const std::string what = e.what();
     const std::string_view marker = "parse error at ";
     const size_t at = what.find(marker);
-    return at == std::string::npos ? what : what.substr(at + marker.size());
+    return ToUtf8(FromUtf8(at == std::string::npos ? what : what.substr(at + marker.size())));
 }
 
 std::string Quoted(const std::string& name) { return Json(name).dump(); }
@@ -82,6 +84,12 @@ private:
             root = Json::parse(text_.begin(), text_.end(), noteNames);
         } catch (const Json::parse_error& e) {
             Problem("", SyntaxError(e));
+            return false;
+        } catch (const Json::out_of_range& e) {
+            // A number beyond a double ("1e400") is JSON, but the library
+            // refuses it, without a place: "number overflow parsing '1e400'".
+            const std::string what = e.what();
+            Problem("", what.substr(what.find("] ") + 2));
             return false;
         }
         if (!twice.empty()) {

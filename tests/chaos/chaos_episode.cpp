@@ -9,7 +9,7 @@
 
 #include "app/form_values.h"
 #include "chaos/shown_settings.h"
-#include "chaos/system_texts.h"
+#include "checks/system_texts.h"
 #include "hid/record_queue.h"
 #include "platform/format_text.h"
 #include "platform/message_box.h"

@@ -23,7 +23,13 @@ TEST(ProfileText, RefusedProfilesSayWhereAndWhy) {
          "expected string literal"},
         {"not UTF-8", WithSettings("\"website\": \"ab\xff\""),
          "p.json: line 1, column 82: not UTF-8 text"},
+        // The library quotes what it read, up to the first byte of the ℃.
+        {"not JSON, within a character", WithSettings("\"website\" ℃"),
+         "p.json: line 1, column 78: syntax error while parsing object separator - invalid literal; "
+         "last read: '\"website\" \xEF\xBF\xBD'; expected ':'"},
         {"not an object", "[]", "p.json: a profile is a JSON object, not an array"},
+        {"a number beyond a double", R"({"format": "datalogger-config profile", "version": 1e400, "settings": {}})",
+         "p.json: number overflow parsing '1e400'"},
         {"no format", R"({"version": 1, "settings": {}})",
          "p.json: not a profile: \"format\" must be \"datalogger-config profile\""},
         {"another format", R"({"format": "other", "version": 1, "settings": {}})",

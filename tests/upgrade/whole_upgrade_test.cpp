@@ -276,6 +276,36 @@ TEST(WholeUpgrade, OnlyTheUpgradedLoggerIsConfiguredOnItsReturnAndOnlyForAMinute
     }
 }
 
+// A logger that comes back from its restart and goes away again while its
+// block is read: the second reading due is dropped with it, and its return
+// is waited for no longer than a minute, as when it never came back.
+TEST(WholeUpgrade, ALoggerThatLeavesAgainWhileItsBlockIsReadIsWaitedForAMinute) {
+    ForwardClock clock;
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == RESTARTING_TEXT && !rig.bus.Present(id); }));
+    size_t beforeReturn = 0;
+    rig.bus.Modify(id, [&](SimLogger& l) {
+        beforeReturn = l.Received().size();
+        l.faults.goAwayAtReport = static_cast<int>(beforeReturn) + 1;
+    });
+    ASSERT_TRUE(rig.TickUntil([&] {
+        return rig.bus.Received(id).size() > beforeReturn && g_hRead.load() == INVALID_HID_HANDLE &&
+               g_linkEvent.load() == LINK_NONE;
+    }));
+    rig.Tick();
+    clock.Forward(std::chrono::seconds(61));
+    ASSERT_TRUE(rig.TickUntil([&] { return !rig.messages.Texts().empty(); }));
+    EXPECT_EQ(rig.messages.Texts(),
+              std::vector<std::u16string>{
+                  u"The logger did not come back after its firmware upgrade, and its configuration was not written.\r\n"
+                  u"Please unplug the logger, plug it in again and press Configure."});
+    EXPECT_EQ(rig.Button(), u"Input Device");
+    EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
+}
+
 // Loggers are counted again right before an upgrade starts: a second one
 // plugged in after the first was opened stops it.
 TEST(WholeUpgrade, ASecondLoggerPluggedAfterTheFirstStopsTheUpgrade) {
