@@ -1,6 +1,8 @@
 #include "platform/waits.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "platform/message_box.h"
 
@@ -8,6 +10,53 @@ namespace {
 std::atomic<MonotonicClock*> g_clock{nullptr};
 // Only ever set and run on its own thread.
 thread_local std::function<void()> t_waitingThreadService;
+
+// The threads taking part in a clock that moves when all of them wait, and
+// the sleeps of those that wait now; both under wait_detail::Mutex().
+// Each sleeps on a condition of its own, so that a move of the clock wakes
+// only the threads whose deadline it reaches.
+thread_local bool t_takesPart = false;
+thread_local std::condition_variable_any t_wake;
+size_t g_takingPart = 0;
+std::vector<wait_detail::Sleeper*> g_sleepers;
+// Moves of the clock, for the threads that follow it without taking part.
+unsigned long long g_moves = 0;
+
+void Wake(wait_detail::Sleeper& sleeper) {
+    sleeper.due = true;
+    sleeper.wake->notify_all();
+}
+
+// Under the waits' mutex, whenever a thread taking part goes to sleep or
+// stops taking part: once all of them sleep, none of them woken and none
+// able to go on, the clock moves to the first of their deadlines.
+void MoveClockIfAllWait() {
+    MonotonicClock* const clock = g_clock.load(std::memory_order_acquire);
+    if (!clock || !clock->MovesWhenAllWait() || g_sleepers.size() < g_takingPart) return;
+    MonotonicTime earliest = MonotonicTime::max();
+    for (wait_detail::Sleeper* sleeper : g_sleepers) {
+        if (sleeper->due || sleeper->seen != wait_detail::Generation()) return;  // woken, not yet running
+        // A change nobody notified: its thread goes on now, not after its recheck.
+        if (sleeper->stop->stop_requested() || sleeper->ready(sleeper->condition)) {
+            Wake(*sleeper);
+            return;
+        }
+        earliest = std::min(earliest, sleeper->deadline);
+    }
+    clock->AllWait(earliest);
+    if (earliest == MonotonicTime::max()) return;
+    for (wait_detail::Sleeper* sleeper : g_sleepers) {
+        if (sleeper->deadline <= earliest) Wake(*sleeper);
+    }
+    ++g_moves;
+    wait_detail::Changed().notify_all();
+}
+
+void StopTakingPart() {
+    std::lock_guard lock(wait_detail::Mutex());
+    --g_takingPart;
+    MoveClockIfAllWait();
+}
 }  // namespace
 
 void SetMonotonicClock(MonotonicClock* clock) {
@@ -33,6 +82,25 @@ unsigned long long& Generation() {
     static unsigned long long generation = 0;
     return generation;
 }
+MonotonicClock* InstalledClock() { return g_clock.load(std::memory_order_acquire); }
+
+void SleepUntilMoved(std::unique_lock<std::mutex>& lock, Sleeper& sleeper, milliseconds recheck) {
+    sleeper.seen = Generation();
+    const auto wall = std::chrono::steady_clock::now() + recheck;
+    if (!t_takesPart) {
+        // Not counted: it follows the clock as the others move it.
+        const unsigned long long moves = g_moves;
+        Changed().wait_until(lock, *sleeper.stop, wall,
+                             [&] { return Generation() != sleeper.seen || g_moves != moves; });
+        return;
+    }
+    sleeper.wake = &t_wake;
+    g_sleepers.push_back(&sleeper);
+    MoveClockIfAllWait();
+    t_wake.wait_until(lock, *sleeper.stop, wall, [&] { return sleeper.due || Generation() != sleeper.seen; });
+    g_sleepers.erase(std::find(g_sleepers.begin(), g_sleepers.end(), &sleeper));
+}
+
 void ServiceBoxes() {
     ServicePendingMessageBoxes();
     // A wait inside the service (a box it shows) does not run it again.
@@ -45,6 +113,41 @@ void ServiceBoxes() {
 }
 }  // namespace wait_detail
 
+TakingPart::TakingPart() : counted_(!t_takesPart) {
+    if (!counted_) return;  // counted once, however many it holds
+    std::lock_guard lock(wait_detail::Mutex());
+    t_takesPart = true;
+    ++g_takingPart;
+}
+
+TakingPart::~TakingPart() {
+    if (!counted_) return;
+    t_takesPart = false;
+    StopTakingPart();
+}
+
+std::thread StartWaitingThread(std::function<void()> body) {
+    {
+        std::lock_guard lock(wait_detail::Mutex());
+        ++g_takingPart;
+    }
+    try {
+        return std::thread([body = std::move(body)] {
+            t_takesPart = true;
+            struct Leave {
+                ~Leave() {
+                    t_takesPart = false;
+                    StopTakingPart();
+                }
+            } leave;
+            body();
+        });
+    } catch (...) {
+        StopTakingPart();
+        throw;
+    }
+}
+
 void SetWaitingThreadService(std::function<void()> service) { t_waitingThreadService = std::move(service); }
 
 void NotifyWaiters() {
@@ -53,6 +156,9 @@ void NotifyWaiters() {
     {
         std::lock_guard lock(wait_detail::Mutex());
         ++wait_detail::Generation();
+        // Threads taking part in a clock that moves when all wait sleep
+        // each on its own condition; there are none otherwise.
+        for (wait_detail::Sleeper* sleeper : g_sleepers) sleeper->wake->notify_all();
     }
     wait_detail::Changed().notify_all();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace {
 using namespace std::chrono_literals;
@@ -274,7 +273,8 @@ int SimBus::SlowWrite(HidHandle handle, const uint8_t* report) {
             duration = slot->slowWriteDuration;
         }
     }
-    std::this_thread::sleep_for(duration);
+    // On the program's clock, so that a test's clock governs the stall too.
+    WaitFor([] { return false; }, duration);
     if (held) {
         std::lock_guard lock(mutex_);
         held->writeHeld = false;  // slots live as long as the bus
