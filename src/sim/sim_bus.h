@@ -103,6 +103,7 @@ private:
         int slot;
         unsigned generation;
         bool forReading;
+        unsigned interruptsSeen;  // InterruptReads() calls a read has ended on
     };
 
     HidHandle Open(const std::string& path, bool forReading);
