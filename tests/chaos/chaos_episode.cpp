@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "platform/message_box.h"
 #include "chaos/episode_clock.h"
 #include "chaos/random_loggers.h"
+#include "chaos/read_back_tolerance.h"
 #include "support/block_builder.h"
 #include "support/upgrade_rig.h"
 
@@ -33,7 +35,9 @@ constexpr auto WALL_LIMIT = 60s;
 constexpr auto OPEN_TIME = 1s;
 // While an image is sent the tool ticks no faster than this; the ticks have
 // nothing to do then, and an upgrade takes a second or more.
-constexpr auto UPGRADE_PACE = 10ms;
+constexpr Clock::duration UPGRADE_PACE = 10ms;
+// Nor while no logger is open: the reader looks for one every 50 ms.
+constexpr Clock::duration IDLE_PACE = 1ms;
 
 // The outcomes of the read-backs, raised on the dialog's thread (the episode's).
 class ReadBacks : public DialogEvents {
@@ -111,8 +115,10 @@ private:
         if (g_upgradeState.load() == UPGRADE_RESTARTING && g_hRead.load() == INVALID_HID_HANDLE) restartLost_ = true;
         const std::u16string button = rig_.Button();
         if (!IsButtonText(button)) Fault("the button shows \"" + ToUtf8(button) + "\"");
-        const bool sending = g_upgradeState.load() == UPGRADE_SENDING;
-        WaitFor([] { return false; }, sending ? std::max<Clock::duration>(pace_, UPGRADE_PACE) : pace_);
+        Clock::duration pause = pace_;
+        if (g_upgradeState.load() == UPGRADE_SENDING) pause = std::max(pause, UPGRADE_PACE);
+        if (g_hRead.load() == INVALID_HID_HANDLE) pause = std::max(pause, IDLE_PACE);
+        WaitFor([] { return false; }, pause);
     }
 
     // Ticks until `done`; a wait that must end and does not is a hang.
@@ -300,13 +306,26 @@ private:
             }
             if (setting.id == IDC_TEMP_UNIT && !tempUnitSelectable_) setting.selection = 0;
         }
+        const double ch3Tolerance =
+            Ch3ReadBackTolerance(g_ch3Type, rig_.form().GetCurSel(IDC_CH3_UNIT), g_ductArea);
         for (size_t i = 0; i < held.size(); ++i) {
+            // A limit the form read from its edit is kept to the logger's
+            // resolution, in the base unit.
+            if ((held[i].id == IDC_CH3_LOW || held[i].id == IDC_CH3_HIGH) && WithinOf(held[i], kept[i], ch3Tolerance)) {
+                continue;
+            }
             if (!(held[i] == kept[i])) {
                 Fault("control " + std::to_string(held[i].id) + " held \"" + ToUtf8(held[i].text) + "\" (" +
                       std::to_string(held[i].selection) + "), the logger keeps \"" + ToUtf8(kept[i].text) +
                       "\" (" + std::to_string(kept[i].selection) + ")");
             }
         }
+    }
+
+    static bool WithinOf(const ShownSetting& a, const ShownSetting& b, double tolerance) {
+        double x = 0, y = 0;
+        return ValidateDecimal(a.text, x, -1e9, 1e9) == VALID_OK && ValidateDecimal(b.text, y, -1e9, 1e9) == VALID_OK &&
+               std::abs(x - y) <= tolerance;
     }
 
     // The tool read the configured logger back, and the simulated logger

@@ -33,6 +33,12 @@ const std::u16string FIXED_MESSAGES[] = {
     u"配置失败(结束命令失败)!",
     u"Upgrade interrupted. Please ensure the device is properly connected!",
     u"Configuration interrupted. Please ensure the device is properly connected!",
+    u"The logger restarted after its firmware upgrade, but its settings cannot be read.\r\n"
+    u"Please unplug the logger and plug it in again.",
+    u"The logger did not come back after its firmware upgrade, and its configuration was not written.\r\n"
+    u"Please unplug the logger, plug it in again and press Configure.",
+    u"Another logger was found while the upgraded one restarted: it is not configured without you.\r\n"
+    u"To configure the upgraded logger, plug it in again and press Configure.",
 };
 
 // The names the tool hands its validators.
