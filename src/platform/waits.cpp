@@ -19,12 +19,19 @@ thread_local bool t_takesPart = false;
 thread_local std::condition_variable_any t_wake;
 size_t g_takingPart = 0;
 std::vector<wait_detail::Sleeper*> g_sleepers;
-// Moves of the clock, for the threads that follow it without taking part.
+// Moves of the clock, for the threads that follow it without taking part,
+// and how many of those sleep now.
 unsigned long long g_moves = 0;
+int g_followers = 0;
 
 void Wake(wait_detail::Sleeper& sleeper) {
     sleeper.due = true;
-    sleeper.wake->notify_all();
+    sleeper.wake->notify_one();  // its thread alone waits on it
+}
+
+// Whether the sleeper's thread has anything to do now.
+bool CanGoOn(const wait_detail::Sleeper& sleeper) {
+    return sleeper.stop->stop_requested() || sleeper.ready(sleeper.condition);
 }
 
 // Under the waits' mutex, whenever a thread taking part goes to sleep or
@@ -35,9 +42,9 @@ void MoveClockIfAllWait() {
     if (!clock || !clock->MovesWhenAllWait() || g_sleepers.size() < g_takingPart) return;
     MonotonicTime earliest = MonotonicTime::max();
     for (wait_detail::Sleeper* sleeper : g_sleepers) {
-        if (sleeper->due || sleeper->seen != wait_detail::Generation()) return;  // woken, not yet running
+        if (sleeper->due) return;  // woken, not yet running
         // A change nobody notified: its thread goes on now, not after its recheck.
-        if (sleeper->stop->stop_requested() || sleeper->ready(sleeper->condition)) {
+        if (CanGoOn(*sleeper)) {
             Wake(*sleeper);
             return;
         }
@@ -49,7 +56,7 @@ void MoveClockIfAllWait() {
         if (sleeper->deadline <= earliest) Wake(*sleeper);
     }
     ++g_moves;
-    wait_detail::Changed().notify_all();
+    if (g_followers > 0) wait_detail::Changed().notify_all();
 }
 
 void StopTakingPart() {
@@ -90,14 +97,18 @@ void SleepUntilMoved(std::unique_lock<std::mutex>& lock, Sleeper& sleeper, milli
     if (!t_takesPart) {
         // Not counted: it follows the clock as the others move it.
         const unsigned long long moves = g_moves;
+        ++g_followers;
         Changed().wait_until(lock, *sleeper.stop, wall,
                              [&] { return Generation() != sleeper.seen || g_moves != moves; });
+        --g_followers;
         return;
     }
+    // Woken only when the clock reaches its deadline or a change lets it go
+    // on (NotifyWaiters asks its condition), not by every change.
     sleeper.wake = &t_wake;
     g_sleepers.push_back(&sleeper);
     MoveClockIfAllWait();
-    t_wake.wait_until(lock, *sleeper.stop, wall, [&] { return sleeper.due || Generation() != sleeper.seen; });
+    t_wake.wait_until(lock, *sleeper.stop, wall, [&] { return sleeper.due; });
     g_sleepers.erase(std::find(g_sleepers.begin(), g_sleepers.end(), &sleeper));
 }
 
@@ -157,8 +168,11 @@ void NotifyWaiters() {
         std::lock_guard lock(wait_detail::Mutex());
         ++wait_detail::Generation();
         // Threads taking part in a clock that moves when all wait sleep
-        // each on its own condition; there are none otherwise.
-        for (wait_detail::Sleeper* sleeper : g_sleepers) sleeper->wake->notify_all();
+        // each on its own condition, and wake only when it holds; there are
+        // none otherwise.
+        for (wait_detail::Sleeper* sleeper : g_sleepers) {
+            if (!sleeper->due && CanGoOn(*sleeper)) Wake(*sleeper);
+        }
     }
     wait_detail::Changed().notify_all();
 }

@@ -85,7 +85,7 @@ struct Sleeper {
     void* condition;
     const std::stop_token* stop;
     unsigned long long seen = 0;  // the Generation() it sleeps on
-    bool due = false;             // its deadline came, or its condition holds
+    bool due = false;             // its deadline came, its condition holds or its stop was asked
     std::condition_variable_any* wake = nullptr;  // its thread's own
 };
 // Sleeps under such a clock until the next change, `recheck` by the wall at
