@@ -37,7 +37,7 @@ constexpr auto OPEN_TIME = 1s;
 // nothing to do then, and an upgrade takes a second or more.
 constexpr Clock::duration UPGRADE_PACE = 10ms;
 // Nor while no logger is open: the reader looks for one every 50 ms.
-constexpr Clock::duration IDLE_PACE = 1ms;
+constexpr Clock::duration IDLE_PACE = 10ms;
 
 // The outcomes of the read-backs, raised on the dialog's thread (the episode's).
 class ReadBacks : public DialogEvents {
