@@ -109,12 +109,12 @@ const std::regex CLI_LINES(
 // Ends the process when a run outlives the wall limit, naming the episode.
 class Watchdog {
 public:
-    explicit Watchdog(uint32_t seed)
-        : thread_([this, seed] {
+    Watchdog(uint32_t seed, bool slow)
+        : thread_([this, seed, slow] {
               std::unique_lock lock(mutex_);
               if (!ended_.wait_for(lock, WALL_LIMIT, [this] { return done_; })) {
                   std::cerr << "CLI chaos episode " << seed << " hangs: CHAOS_CLI=1 CHAOS_EPISODE=" << seed
-                            << " reproduces it\n";
+                            << (slow ? " CHAOS_SLOW=1" : "") << " reproduces it\n";
                   std::abort();
               }
           }) {}
@@ -157,7 +157,7 @@ public:
 
         std::thread driver = StartWaitingThread([this] { Drive(); });
         {
-            const Watchdog watchdog(seed_);
+            const Watchdog watchdog(seed_, slow_);
             std::vector<std::string> args = {"datalogger-cli"};
             if (noVerify_) args.push_back("--no-verify");
             args.push_back(watch_ ? "watch" : "apply");
