@@ -17,6 +17,11 @@ thread_local std::function<void()> t_waitingThreadService;
 // only the threads whose deadline it reaches.
 thread_local bool t_takesPart = false;
 thread_local std::condition_variable_any t_wake;
+// Threads taking part are numbered as they join; of two whose deadlines
+// come at once the first joined wakes first, the other when it waits again,
+// so that a run does not depend on how the two would race.
+thread_local unsigned long long t_order = 0;
+unsigned long long g_joined = 0;
 size_t g_takingPart = 0;
 std::vector<wait_detail::Sleeper*> g_sleepers;
 // Moves of the clock, for the threads that follow it without taking part,
@@ -40,7 +45,7 @@ bool CanGoOn(const wait_detail::Sleeper& sleeper) {
 void MoveClockIfAllWait() {
     MonotonicClock* const clock = g_clock.load(std::memory_order_acquire);
     if (!clock || !clock->MovesWhenAllWait() || g_sleepers.size() < g_takingPart) return;
-    MonotonicTime earliest = MonotonicTime::max();
+    wait_detail::Sleeper* first = nullptr;
     for (wait_detail::Sleeper* sleeper : g_sleepers) {
         if (sleeper->due) return;  // woken, not yet running
         // A change nobody notified: its thread goes on now, not after its recheck.
@@ -48,13 +53,15 @@ void MoveClockIfAllWait() {
             Wake(*sleeper);
             return;
         }
-        earliest = std::min(earliest, sleeper->deadline);
+        if (!first || sleeper->deadline < first->deadline ||
+            (sleeper->deadline == first->deadline && sleeper->order < first->order)) {
+            first = sleeper;
+        }
     }
-    clock->AllWait(earliest);
-    if (earliest == MonotonicTime::max()) return;
-    for (wait_detail::Sleeper* sleeper : g_sleepers) {
-        if (sleeper->deadline <= earliest) Wake(*sleeper);
-    }
+    if (!first) return;
+    clock->AllWait(first->deadline);
+    if (first->deadline == MonotonicTime::max()) return;
+    Wake(*first);
     ++g_moves;
     if (g_followers > 0) wait_detail::Changed().notify_all();
 }
@@ -106,6 +113,7 @@ void SleepUntilMoved(std::unique_lock<std::mutex>& lock, Sleeper& sleeper, milli
     // Woken only when the clock reaches its deadline or a change lets it go
     // on (NotifyWaiters asks its condition), not by every change.
     sleeper.wake = &t_wake;
+    sleeper.order = t_order;
     g_sleepers.push_back(&sleeper);
     MoveClockIfAllWait();
     t_wake.wait_until(lock, *sleeper.stop, wall, [&] { return sleeper.due; });
@@ -128,6 +136,7 @@ TakingPart::TakingPart() : counted_(!t_takesPart) {
     if (!counted_) return;  // counted once, however many it holds
     std::lock_guard lock(wait_detail::Mutex());
     t_takesPart = true;
+    t_order = ++g_joined;
     ++g_takingPart;
 }
 
@@ -138,13 +147,16 @@ TakingPart::~TakingPart() {
 }
 
 std::thread StartWaitingThread(std::function<void()> body) {
+    unsigned long long order = 0;
     {
         std::lock_guard lock(wait_detail::Mutex());
+        order = ++g_joined;
         ++g_takingPart;
     }
     try {
-        return std::thread([body = std::move(body)] {
+        return std::thread([body = std::move(body), order] {
             t_takesPart = true;
+            t_order = order;
             struct Leave {
                 ~Leave() {
                     t_takesPart = false;

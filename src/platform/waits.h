@@ -32,7 +32,8 @@ public:
     // Called, under the waits' mutex, once every thread taking part waits
     // and none can go on; `earliest` is the first deadline among their waits,
     // MonotonicTime::max() when none has one. The clock moves to it, and
-    // must not notify: the waits wake their threads themselves.
+    // must not notify: the waits wake their threads themselves, one at a
+    // time when deadlines coincide.
     virtual void AllWait(MonotonicTime /*earliest*/) {}
 };
 
@@ -87,6 +88,7 @@ struct Sleeper {
     unsigned long long seen = 0;  // the Generation() it sleeps on
     bool due = false;             // its deadline came, its condition holds or its stop was asked
     std::condition_variable_any* wake = nullptr;  // its thread's own
+    unsigned long long order = 0;                 // its thread's, as it joined
 };
 // Sleeps under such a clock until the next change, `recheck` by the wall at
 // most; `lock` holds Mutex().
