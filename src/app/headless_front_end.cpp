@@ -28,7 +28,9 @@ bool HeadlessFrontEnd::RunUntil(CUSBDlg& dlg, const std::function<bool()>& done,
     for (;;) {
         if (done()) return true;
         const MonotonicTime now = Now();
-        if (now > end) return false;
+        // At the limit itself: a wait until it would end at once, and the
+        // loop would spin on a clock that stands still meanwhile.
+        if (now >= end) return false;
         const MonotonicTime due = pace ? next : timer_.Due();
         if (timer_.Armed() && now >= due) {
             Tick(dlg);

@@ -35,7 +35,7 @@ ReportWriter::ReportWriter(std::function<int(const uint8_t*)> write, std::functi
     shared_->write = std::move(write);
     shared_->release = std::move(release);
     g_runningWriters.fetch_add(1);
-    std::thread([shared = shared_] {
+    StartWaitingThread([shared = shared_] {
         for (;;) {
             WaitUntil([&] { return shared->queued.load() > 0 || shared->closing.load(); }, MonotonicTime::max());
             std::shared_ptr<Job> job;

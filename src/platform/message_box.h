@@ -32,5 +32,7 @@ int AfxMessageBox(std::u16string_view text);
 std::u16string LastMessageShown();
 
 // Lets the installed host show the boxes other threads wait on (see
-// MessageBoxHost::ServicePending). Never holds a lock of the caller's.
+// MessageBoxHost::ServicePending), on the thread that installed it; on any
+// other thread it does nothing, so that a thread's wait never calls into a
+// host that its owner is replacing. Never holds a lock of the caller's.
 void ServicePendingMessageBoxes();

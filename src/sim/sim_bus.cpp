@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace {
 using namespace std::chrono_literals;
@@ -171,7 +170,7 @@ HidHandle SimBus::Open(const std::string& path, bool forReading) {
         // Like a hidraw node, a new reader sees only what arrives after it opened.
         if (forReading) slot.inbox.clear();
         const HidHandle handle = nextHandle_++;
-        handles_[handle] = {static_cast<int>(i), slot.generation, forReading};
+        handles_[handle] = {static_cast<int>(i), slot.generation, forReading, interrupts_};
         return handle;
     }
     return INVALID_HID_HANDLE;
@@ -274,7 +273,8 @@ int SimBus::SlowWrite(HidHandle handle, const uint8_t* report) {
             duration = slot->slowWriteDuration;
         }
     }
-    std::this_thread::sleep_for(duration);
+    // On the program's clock, so that a test's clock governs the stall too.
+    WaitFor([] { return false; }, duration);
     if (held) {
         std::lock_guard lock(mutex_);
         held->writeHeld = false;  // slots live as long as the bus
@@ -295,11 +295,15 @@ ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, i
     }
     const auto deadline = Now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(mutex_);
-    const unsigned interrupts = interrupts_;
     for (;;) {
         Slot* slot = Alive(handle, true);
         if (!slot) return ReadOutcome::Completed;  // gone: a read with no bytes
-        if (interrupts_ != interrupts) return ReadOutcome::TimedOut;
+        // An interrupt made between two reads ends the next one, so that a
+        // stop request that comes just before a read is not waited out.
+        if (unsigned& seen = handles_.at(handle).interruptsSeen; seen != interrupts_) {
+            seen = interrupts_;
+            return ReadOutcome::TimedOut;
+        }
         if (TakeFault(slot->logger.faults.failedReadWaits)) return ReadOutcome::WaitFailed;
         const auto now = Now();
         if (!slot->inbox.empty() && slot->inbox.front().due <= now) {

@@ -52,8 +52,8 @@ public:
     // shorter report of another id.
     void InjectReport(int id, const Report& report, size_t length = REPORT_SIZE);
     std::string Path(int id);
-    // The next `count` writes to the logger each take `duration` of wall time
-    // before the logger has the report, as a write on hidraw does while the
+    // The next `count` writes to the logger each take `duration` on the
+    // program's clock before the logger has the report, as a write on hidraw does while the
     // logger holds back its acknowledgement. Writes to a handle then go
     // through a writer thread of their own, as on hidraw.
     void SlowWrites(int id, int count, std::chrono::milliseconds duration);
@@ -105,6 +105,7 @@ private:
         int slot;
         unsigned generation;
         bool forReading;
+        unsigned interruptsSeen;  // InterruptReads() calls a read has ended on
     };
 
     HidHandle Open(const std::string& path, bool forReading);

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <thread>
-
+#include <optional>
 #include "app/form_values.h"
 #include "chaos/shown_settings.h"
 #include "checks/system_texts.h"
 #include "hid/record_queue.h"
 #include "platform/format_text.h"
 #include "platform/message_box.h"
+#include "chaos/episode_clock.h"
+#include "chaos/random_loggers.h"
+#include "chaos/read_back_tolerance.h"
 #include "support/block_builder.h"
 #include "support/upgrade_rig.h"
 
@@ -21,39 +24,20 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Every wait of an episode ends after this many ticks or this much time:
-// beyond either the tool is taken to hang. The longest honest wait is an
-// upgrade (about a thousand answers) or one answer time-out per tick.
-constexpr int TICK_LIMIT = 20000;
-constexpr auto WAIT_LIMIT = 20s;
-// Ticks given to the reader to find and open a plugged logger; a logger it
+// Every wait of an episode ends within this span of the program's clock, or
+// of the wall: beyond either the tool is taken to hang. The longest honest
+// wait is an upgrade (about a thousand answers, a frame or more each) or the
+// wait for an upgraded logger that does not come back (a minute).
+constexpr auto PROGRAM_TIME_LIMIT = 90s;
+constexpr auto WALL_LIMIT = 60s;
+// Time given to the reader to find and open a plugged logger; a logger it
 // cannot open is never found, which is no fault.
-constexpr int OPEN_TICKS = 300;
-
-enum class Kind { Current, OldFirmware, NeedsNewerTool, FirmwareTooNew, OtherDevice };
-
-// Blocks of current loggers with settings a form can show and write back.
-std::vector<uint8_t> CurrentBlock(std::mt19937& rng) {
-    constexpr uint32_t CSV = SET_EXPORT_CSV, ALARM = SET_ALARM_ENABLED, SELECTABLE = SET_TEMP_UNIT_SELECTABLE;
-    struct Shape {
-        uint8_t ch3Type;
-        uint32_t settings;
-        uint32_t ch3Low, ch3High;
-    };
-    constexpr Shape SHAPES[] = {
-        {0, SELECTABLE | CSV, 10, 100},
-        {0, SELECTABLE | SET_FAHRENHEIT | SET_LANGUAGE_CHINESE | (1u << 13) | (1u << 8) | ALARM, 1076, 10760},
-        {1, SET_FAHRENHEIT | (1u << 8), 355, 1005},
-        {2, CSV | ALARM, 1500, 25000},
-        {2, 1u << 8, 1000, 10000},
-        {2, 5u << 8, 500, 3000},
-    };
-    const Shape& s = SHAPES[std::uniform_int_distribution<size_t>(0, std::size(SHAPES) - 1)(rng)];
-    BlockBuilder b;
-    b.Number(BLOCK_CH3_TYPE, s.ch3Type).Number(BLOCK_SETTINGS_WORD, s.settings).Number(BLOCK_CH3_LOW, s.ch3Low)
-        .Number(BLOCK_CH3_HIGH, s.ch3High).Number(BLOCK_CH3_RANGE_MAX, 2000000).Number(BLOCK_DUCT_AREA, 50);
-    return b.Bytes();
-}
+constexpr auto OPEN_TIME = 1s;
+// While an image is sent the tool ticks no faster than this; the ticks have
+// nothing to do then, and an upgrade takes a second or more.
+constexpr Clock::duration UPGRADE_PACE = 10ms;
+// Nor while no logger is open: the reader looks for one every 50 ms.
+constexpr Clock::duration IDLE_PACE = 10ms;
 
 // The outcomes of the read-backs, raised on the dialog's thread (the episode's).
 class ReadBacks : public DialogEvents {
@@ -64,7 +48,14 @@ public:
 
 class Episode {
 public:
-    Episode(uint32_t seed, bool slow) : rng_(seed), slow_(slow) { rig_.dlg->SetEventSink(&readBacks_); }
+    Episode(uint32_t seed, bool slow) : rng_(seed), slow_(slow) {
+        rig_.dlg->SetEventSink(&readBacks_);
+        // The pause between ticks: from a fraction of a USB frame to the
+        // window's own 50 ms. Every pause costs a tick's work, so the short
+        // ones, which the link's idle spans fill with idle ticks, are rarer.
+        const int pick = Uniform(0, 99);
+        pace_ = pick < 10 ? 100us : pick < 50 ? 1ms : pick < 75 ? 10ms : 50ms;
+    }
 
     EpisodeOutcome Run() {
         Plug();
@@ -90,8 +81,11 @@ private:
     bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
     // CHAOS_TRACE=1 tells what an episode does, to follow one found by its seed.
     void Trace(const std::string& what) {
-        if (std::getenv("CHAOS_TRACE")) std::cout << "tick " << ticks_ << ": " << what << " [" << State() << "]\n";
+        if (std::getenv("CHAOS_TRACE")) {
+            std::cout << "tick " << ticks_ << " at " << Elapsed().count() << " us: " << what << " [" << State() << "]\n";
+        }
     }
+    std::chrono::microseconds Elapsed() const { return clock_.Elapsed(); }
     void Fault(const std::string& what) { outcome_.faults.push_back(phase_ + ": " + what + " [" + State() + "]"); }
 
     // What the tool and the episode stand at, for the report of a fault.
@@ -106,10 +100,14 @@ private:
         return state;
     }
 
-    // One tick, then a pause for the reader; the button must show one of its
-    // states at every tick.
+    // One tick, then a pause on the program's clock, in which the reader
+    // (and any writer thread) does all it can before the clock moves on; the
+    // button must show one of its states at every tick.
     void Step() {
-        if (pullAtTick_ == ticks_) Pull();
+        if (pullAt_ && Now() >= *pullAt_) {
+            pullAt_.reset();
+            Pull();
+        }
         rig_.Tick();
         ++ticks_;
         // The tool has let go of the restarting logger; it opens it again
@@ -117,14 +115,19 @@ private:
         if (g_upgradeState.load() == UPGRADE_RESTARTING && g_hRead.load() == INVALID_HID_HANDLE) restartLost_ = true;
         const std::u16string button = rig_.Button();
         if (!IsButtonText(button)) Fault("the button shows \"" + ToUtf8(button) + "\"");
-        std::this_thread::sleep_for(100us);
+        Clock::duration pause = pace_;
+        if (g_upgradeState.load() == UPGRADE_SENDING) pause = std::max(pause, UPGRADE_PACE);
+        if (g_hRead.load() == INVALID_HID_HANDLE) pause = std::max(pause, IDLE_PACE);
+        WaitFor([] { return false; }, pause);
     }
 
     // Ticks until `done`; a wait that must end and does not is a hang.
-    bool StepUntil(const std::function<bool()>& done, int limit = TICK_LIMIT, bool mustEnd = true) {
-        const auto end = Clock::now() + WAIT_LIMIT;
+    bool StepUntil(const std::function<bool()>& done, Clock::duration limit = PROGRAM_TIME_LIMIT,
+                   bool mustEnd = true) {
+        const MonotonicTime end = Now() + limit;
+        const auto wallEnd = Clock::now() + WALL_LIMIT;
         for (int i = 0; !done(); ++i) {
-            if (i >= limit || Clock::now() > end) {
+            if (Now() > end || Clock::now() > wallEnd) {
                 if (mustEnd) Fault("no end after " + std::to_string(i) + " ticks");
                 return false;
             }
@@ -163,51 +166,23 @@ private:
     }
 
     void RandomFault(SimLogger& logger, bool atPlug) {
-        SimFaults& f = logger.faults;
-        const int received = static_cast<int>(logger.Received().size());
-        const int fault = slow_ && Chance(0.6) ? Uniform(12, 14) : Uniform(0, 11);
-        Trace("fault " + std::to_string(fault) + " at report " + std::to_string(received));
-        switch (fault) {
-        case 0: f.statusAnswers = Uniform(1, 3); f.statusCode = static_cast<uint8_t>(Uniform(0, 255)); break;
-        case 1: f.failedWriteWaits = Uniform(1, 2); break;
-        case 2: f.failedReadWaits = Uniform(1, 2); break;
-        case 3: f.shortWrites = 1; break;
-        case 4: f.emptyBlockAnswers = Uniform(1, 3); break;
-        case 5: f.readChunk = static_cast<uint8_t>(Uniform(1, 58)); break;
-        case 6: f.endStatus = static_cast<uint8_t>(Uniform(1, 255)); break;
-        case 7: f.goAwayAtReport = received + Uniform(1, kind_ == Kind::OldFirmware ? 1100 : 50); break;
-        case 8: f.answerDelay = std::chrono::microseconds(Uniform(0, 2000)); break;
-        case 9: f.refuseImageReport = Uniform(0, 1042); break;
-        case 10: f.wrongImageSum = true; break;
-        case 11: f.openable = !atPlug; break;
-        // The slow ones: each waits out a time-out of the tool.
-        case 12: f.silentAnswers = 1; f.silentFromReport = received + Uniform(1, 50); break;
-        case 13: f.stalledWrites = 1; break;
-        case 14: f.illegalFrames = 1; f.illegalPL = static_cast<uint8_t>(Uniform(65, 255)); break;
-        }
+        const int fault = ::RandomFault(rng_, logger, kind_, atPlug, slow_, slowWrites_);
+        Trace("fault " + std::to_string(fault) + " at report " + std::to_string(logger.Received().size()));
+    }
+
+    // Held writes are a fault of the bus, set outside its lock.
+    void ApplySlowWrites() {
+        if (!slowWrites_) return;
+        Trace("slow writes");
+        rig_.bus.SlowWrites(main_, slowWrites_->count, slowWrites_->duration);
+        slowWrites_.reset();
     }
 
     SimLogger MakeLogger() {
-        SimLogger logger = MakeAnyLogger();
+        SimLogger logger = RandomLogger(rng_, kind_);
+        if (kind_ == LoggerKind::OldFirmware) Trace("restart delay " + std::to_string(logger.restartDelay.count()) + " ms");
         tempUnitSelectable_ = (ReadBlockNumber(logger.Block(), BLOCK_SETTINGS_WORD) & SET_TEMP_UNIT_SELECTABLE) != 0;
         return logger;
-    }
-
-    SimLogger MakeAnyLogger() {
-        const int pick = Uniform(0, 99);
-        kind_ = pick < 80 ? Kind::Current : pick < 88 ? Kind::OldFirmware : pick < 92 ? Kind::NeedsNewerTool
-              : pick < 96 ? Kind::FirmwareTooNew : Kind::OtherDevice;
-        if (kind_ == Kind::OldFirmware) {
-            SimLogger logger = LoggerWith(0x5010, static_cast<uint8_t>(Uniform(0, 2)));
-            logger.restartDelay = std::chrono::milliseconds(Uniform(0, 20));
-            Trace("restart delay " + std::to_string(logger.restartDelay.count()) + " ms");
-            return logger;
-        }
-        std::vector<uint8_t> block = CurrentBlock(rng_);
-        if (kind_ == Kind::NeedsNewerTool) WriteBlockNumber(block, BLOCK_MIN_TOOL_VERSION, 0x0500);
-        if (kind_ == Kind::FirmwareTooNew) WriteBlockNumber(block, BLOCK_FW_VERSION_HIGH, 0x60);
-        if (kind_ == Kind::OtherDevice) WriteBlockNumber(block, BLOCK_DEVICE_TYPE, 100);
-        return SimLogger(block);
     }
 
     void Plug() {
@@ -217,8 +192,9 @@ private:
         if (Chance(0.3)) RandomFault(logger, true);
         rig_.Tick();  // the first tick
         main_ = rig_.bus.Plug(std::move(logger));
+        ApplySlowWrites();
         if (Chance(0.08)) second_ = rig_.bus.Plug(SimLogger());
-        if (!StepUntil([] { return g_hRead.load() != INVALID_HID_HANDLE; }, OPEN_TICKS, false)) return;
+        if (!StepUntil([] { return g_hRead.load() != INVALID_HID_HANDLE; }, OPEN_TIME, false)) return;
         StepUntil(LinkQuiet);
     }
 
@@ -289,12 +265,17 @@ private:
 
     void Configure() {
         if (Chance(0.5)) rig_.bus.Modify(main_, [this](SimLogger& l) { RandomFault(l, false); });
-        if (Chance(0.1)) pullAtTick_ = ticks_ + Uniform(0, kind_ == Kind::OldFirmware ? 400 : 5);
+        ApplySlowWrites();
+        if (Chance(0.1)) {
+            // Within the upgrade, or within the few ticks of a configuration.
+            pullAt_ = Now() + (kind_ == LoggerKind::OldFirmware ? Clock::duration(std::chrono::milliseconds(Uniform(0, 1500)))
+                                                         : Uniform(0, 5) * Clock::duration(pace_));
+        }
         clicked_ = Chance(0.9);
         if (clicked_) Click(IDC_CONFIGURE);
         Step();
         StepUntil([this] { return LinkQuiet() && !AwaitingRestart(); });
-        pullAtTick_ = -1;
+        pullAt_.reset();
     }
 
     bool Completed() {
@@ -325,13 +306,26 @@ private:
             }
             if (setting.id == IDC_TEMP_UNIT && !tempUnitSelectable_) setting.selection = 0;
         }
+        const double ch3Tolerance =
+            Ch3ReadBackTolerance(g_ch3Type, rig_.form().GetCurSel(IDC_CH3_UNIT), g_ductArea);
         for (size_t i = 0; i < held.size(); ++i) {
+            // A limit the form read from its edit is kept to the logger's
+            // resolution, in the base unit.
+            if ((held[i].id == IDC_CH3_LOW || held[i].id == IDC_CH3_HIGH) && WithinOf(held[i], kept[i], ch3Tolerance)) {
+                continue;
+            }
             if (!(held[i] == kept[i])) {
                 Fault("control " + std::to_string(held[i].id) + " held \"" + ToUtf8(held[i].text) + "\" (" +
                       std::to_string(held[i].selection) + "), the logger keeps \"" + ToUtf8(kept[i].text) +
                       "\" (" + std::to_string(kept[i].selection) + ")");
             }
         }
+    }
+
+    static bool WithinOf(const ShownSetting& a, const ShownSetting& b, double tolerance) {
+        double x = 0, y = 0;
+        return ValidateDecimal(a.text, x, -1e9, 1e9) == VALID_OK && ValidateDecimal(b.text, y, -1e9, 1e9) == VALID_OK &&
+               std::abs(x - y) <= tolerance;
     }
 
     // The tool read the configured logger back, and the simulated logger
@@ -379,11 +373,12 @@ private:
 
     std::mt19937 rng_;
     const bool slow_;
+    EpisodeClock clock_;  // made before the rig, which reads it
     ReadBacks readBacks_;  // outlives the dialog that raises its events
     DialogRig rig_;
     EpisodeOutcome outcome_;
     std::string phase_;
-    Kind kind_ = Kind::Current;
+    LoggerKind kind_ = LoggerKind::Current;
     int main_ = -1;
     int second_ = -1;
     bool clicked_ = false;
@@ -391,7 +386,9 @@ private:
     bool restartLost_ = false;
     bool tempUnitSelectable_ = true;
     int ticks_ = 0;
-    int pullAtTick_ = -1;
+    std::chrono::microseconds pace_{};
+    std::optional<MonotonicTime> pullAt_;
+    std::optional<SlowWrites> slowWrites_;
 };
 
 }  // namespace

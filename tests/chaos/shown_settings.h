@@ -61,7 +61,7 @@ inline std::vector<ShownSetting> ShownSettings(DialogRig& rig) {
     held(IDC_HUM_HIGH, g_humHigh);
     held(IDC_CH3_LOW, g_ch3Low);
     held(IDC_CH3_HIGH, g_ch3High);
-    shown.push_back({IDC_TEMP_LOW, FormatText(u"%1.1f", {g_tempLowC}), -1, 0});
-    shown.push_back({IDC_TEMP_HIGH, FormatText(u"%1.1f", {g_tempHighC}), -1, 0});
+    shown.push_back({IDC_TEMP_LOW, FormatText(u"%1.1f", {g_tempLowC + 0.0}), -1, 0});
+    shown.push_back({IDC_TEMP_HIGH, FormatText(u"%1.1f", {g_tempHighC + 0.0}), -1, 0});
     return shown;
 }

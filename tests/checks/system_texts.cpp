@@ -92,7 +92,7 @@ bool IsSystemMessage(const std::u16string& text) {
 }
 
 bool IsButtonText(const std::u16string& text) {
-    const std::u16string STATES[] = {u"Plug Device", u"Input Device", u"Configure", u"写入配置(HID)",
+    static const std::u16string STATES[] = {u"Plug Device", u"Input Device", u"Configure", u"写入配置(HID)",
                                      u"配置中...", u"正在更新固件"};
     return std::find(std::begin(STATES), std::end(STATES), text) != std::end(STATES) ||
            std::regex_match(ToUtf8(text), UPGRADE_PROGRESS);

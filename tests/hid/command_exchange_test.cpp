@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "hid/command_exchange.h"
+#include "support/auto_advancing_clock.h"
 #include "support/link_rig.h"
 
 namespace {
@@ -220,6 +221,29 @@ TEST(SimulatedLogger, RecordsLandInItsBlock) {
     EXPECT_EQ(block[63], 0x01);
     EXPECT_EQ(block[23], 0xFD);
     EXPECT_EQ(block[24], 0xE2);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's stop asks the bus to end the read under way; a stop that comes
+// just before the next read ends that one instead of being waited out.
+TEST(SimulatedLogger, AnInterruptMadeBetweenTwoReadsEndsTheNextOne) {
+    using namespace std::chrono_literals;
+    AutoAdvancingClock clock;
+    const TakingPart reading;
+    SimBus bus;
+    const int id = bus.Plug();
+    const HidHandle handle = bus.OpenForReading(bus.Path(id));
+    const MonotonicTime start = Now();
+    bus.InterruptReads();
+    Report into{};
+    uint32_t count = 0;
+    EXPECT_EQ(bus.WaitRead(handle, into.data(), count, 1000), ReadOutcome::TimedOut);
+    EXPECT_EQ(Now(), start);
+    EXPECT_EQ(bus.WaitRead(handle, into.data(), count, 50), ReadOutcome::TimedOut);
+    EXPECT_EQ(Now() - start, 50ms);  // taken once
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/recorded_messages.h"
 
 TEST(MessageBox, GoesToTheInstalledHostWithItsExactText) {
@@ -7,6 +10,20 @@ TEST(MessageBox, GoesToTheInstalledHostWithItsExactText) {
     EXPECT_EQ(AfxMessageBox(u"The version of this configuration tool is too low！\r\nV4.13"), IDOK);
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], u"The version of this configuration tool is too low！\r\nV4.13");
+}
+
+// Every wait of every thread asks for the service; only the thread that
+// installed the host, which shows the boxes, reaches it. Another thread
+// would call into a host its owner may be destroying meanwhile.
+TEST(MessageBox, OnlyTheHostsOwnThreadRunsItsService) {
+    struct Serviced : RecordedMessages {
+        void ServicePending() override { ++count; }
+        std::atomic<int> count{0};
+    } host;
+    std::thread([] { ServicePendingMessageBoxes(); }).join();
+    EXPECT_EQ(host.count, 0);
+    ServicePendingMessageBoxes();
+    EXPECT_EQ(host.count, 1);
 }
 
 TEST(MessageBox, Utf8OfChineseAndSurrogates) {
