@@ -16,7 +16,13 @@ bool StartsWithIgnoringCase(const std::u16string& text, const std::u16string& pr
 }  // namespace
 
 Form::Form(std::vector<Control> controls)
-    : controls_(std::move(controls)), invalidations_(controls_.size(), 0) {}
+    : controls_(std::move(controls)), invalidations_(controls_.size(), 0) {
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i].id != 0) byId_.emplace_back(controls_[i].id, i);
+    }
+    // Of two controls with one id, the first is the one found.
+    std::stable_sort(byId_.begin(), byId_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 
 void Form::SetNotificationSink(Sink sink) {
     std::unique_lock lock(mutex_);
@@ -58,10 +64,9 @@ Control Form::Get(int id) const {
 }
 
 size_t Form::IndexOf(int id) const {
-    for (size_t i = 0; i < controls_.size(); ++i) {
-        if (id != 0 && controls_[i].id == id) return i;
-    }
-    return controls_.size();
+    const auto found = std::lower_bound(byId_.begin(), byId_.end(), id,
+                                        [](const std::pair<int, size_t>& entry, int key) { return entry.first < key; });
+    return found != byId_.end() && found->first == id ? found->second : controls_.size();
 }
 
 Control& Form::Find(int id) {

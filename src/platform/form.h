@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The dialog's controls as data: what each holds and shows, and the
@@ -130,6 +131,9 @@ private:
     int observerCalls_ = 0;
     std::vector<Control> controls_;
     std::vector<int> invalidations_;
+    // (id, index) of every control with an id, by id: every call names its
+    // control by id, many times in every tick of the dialog.
+    std::vector<std::pair<int, size_t>> byId_;
     int focus_ = 0;
     Sink sink_;
     FormObserver* observer_ = nullptr;

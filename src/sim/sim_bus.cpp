@@ -113,7 +113,8 @@ void SimBus::Modify(int id, const std::function<void(SimLogger&)>& change) {
 
 std::vector<Report> SimBus::Received(int id) {
     std::lock_guard lock(mutex_);
-    return slots_.at(id)->logger.Received();
+    const std::deque<Report>& received = slots_.at(id)->logger.Received();
+    return {received.begin(), received.end()};
 }
 
 std::optional<std::vector<uint8_t>> SimBus::Record(int id, uint8_t code) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <deque>
 #include <vector>
 
 #include "platform/hid_access.h"
@@ -64,7 +65,7 @@ public:
     };
     Reaction Receive(const Report& report);
 
-    const std::vector<Report>& Received() const { return received_; }
+    const std::deque<Report>& Received() const { return received_; }
     // The block as the logger holds it now: records it received are applied.
     const std::vector<uint8_t>& Block() const { return block_; }
     // Payload of the last record received with `code`, reassembled from its
@@ -81,7 +82,9 @@ private:
     void StoreRecordChunk(uint8_t code, uint32_t offset, const uint8_t* bytes, size_t length);
 
     std::vector<uint8_t> block_;
-    std::vector<Report> received_;
+    // A deque: an upgrade alone brings a thousand reports, and a vector of
+    // them would move the whole history each time it grows.
+    std::deque<Report> received_;
     std::map<uint8_t, std::vector<uint8_t>> records_;
     std::vector<uint8_t> image_;
     int imageReports_ = 0;
