@@ -352,13 +352,6 @@ private:
         if (button == u"Input Device" || (button == u"正在更新固件" && g_upgradeState.load() == UPGRADE_RESTARTING)) {
             return;
         }
-        // A configure request taken in the tick that took the logger's loss
-        // (the display reset first, then the request) leaves the button of a
-        // configuration, or of a refused form, with no logger attached.
-        if (button == u"配置中..." || button == u"写入配置(HID)") {
-            outcome_.lateRequests = 1;
-            return;
-        }
         Fault("no logger, yet the button shows \"" + ToUtf8(button) + "\"");
         if (g_cmdQueueLength != 0) Fault("records left in the queue");
         if (g_configPending) Fault("a configuration still pending");

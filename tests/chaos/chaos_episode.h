@@ -15,7 +15,6 @@
 struct EpisodeOutcome {
     std::vector<std::string> faults;  // what went wrong, with the phase
     bool configured = false;          // a configuration completed without a message
-    int lateRequests = 0;             // a configure request met the logger's loss in one tick
 };
 
 EpisodeOutcome RunEpisode(uint32_t seed, bool slow);

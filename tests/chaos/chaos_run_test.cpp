@@ -60,15 +60,12 @@ class DialogChaos : public testing::TestWithParam<int> {};
 
 TEST_P(DialogChaos, EveryEpisodeEndsInAStateOfTheTool) {
     int configured = 0;
-    int lateRequests = 0;
     RunPart(static_cast<uint32_t>(GetParam()), DIALOG_EPISODES_PER_PART, "dialog", [&](uint32_t seed, bool slow) {
         const EpisodeOutcome outcome = RunEpisode(seed, slow);
         configured += outcome.configured;
-        lateRequests += outcome.lateRequests;
         return outcome.faults;
     });
-    std::cout << configured << " configurations completed and checked; " << lateRequests
-              << " configure requests met the logger's loss\n";
+    std::cout << configured << " configurations completed and checked\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, DialogChaos, testing::Range(0, DIALOG_PARTS));
