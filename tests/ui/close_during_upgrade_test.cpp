@@ -120,7 +120,9 @@ public:
     // The rest of an upgrade that was let go on: the restart text, the
     // logger back with the new firmware, and its configuration.
     void ExpectTheUpgradeToComplete(MainWindow& window) {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == RESTARTING; }));
+        // The button turns as the closing command is made, before the reader
+        // has written it: the logger is plugged back once it has left.
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == RESTARTING && !bus.Present(id); }));
         bus.Replug(id);
         ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
         EXPECT_EQ(bus.Image(id), std::vector<uint8_t>(STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()));
