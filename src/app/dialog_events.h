@@ -29,6 +29,7 @@ enum class UpgradeOutcome {
     ImageUnusable,      // no usable image file: configured without the upgrade
     RestartUnreadable,  // back from the restart, but its block could not be read
     NotBack,            // the upgraded logger did not come back in time, or another came
+    DidNotTake,         // back from the restart still older than the image: loaded, not configured
 };
 
 // The dialog's outcomes, raised at the places where its message boxes are

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <span>
 #include <string_view>
@@ -133,6 +134,9 @@ private:
     void ConnectDevice();
     void LoadOpenedDevice();
     void RetryRestartLoad();
+    // The logger back from its restart still reports an older version than
+    // the image it was sent; true when it was ended so.
+    bool EndRestartIfUpgradeDidNotTake();
     void WatchRestart();
     // Leaves the restarting state; shows `message` (with its outcome) unless null.
     void EndRestart(UpgradeOutcome outcome, const char16_t* message);
@@ -180,5 +184,12 @@ private:
     // before its upgrade, by which it is known when it comes back.
     std::optional<MonotonicTime> m_restartDeadline;
     std::string m_upgradedDeviceId;
+    // The version the image being sent brings: a logger back from its
+    // restart with an older one did not take it.
+    uint16_t m_upgradedImageVersion = 0;
+    // Loggers (by device ID) that came back from an upgrade still on their
+    // old firmware. Another attempt would most likely end the same way, so
+    // while the program runs they are configured without one.
+    std::set<std::string> m_upgradeDidNotTake;
     ReaderThread m_reader;
 };

@@ -1,7 +1,6 @@
 #include "cli/cli_app.h"
 
 #include <CLI/CLI.hpp>
-#include <signal.h>
 
 #include <algorithm>
 #include <optional>
@@ -47,7 +46,12 @@ const char EXIT_STATUSES[] =
     "  6  written, but reading it back shows other values\n"
     "  7  written, but the logger could not be read back\n"
     "  8  another configuration tool (or the calibration tool) is running\n"
-    "With --all, the gravest status of all the loggers.\n";
+    "  9  stopped (SIGHUP, SIGINT, SIGTERM, or a closed output) before every logger was done\n"
+    "With --all, the gravest status of all the loggers.\n"
+    "\n"
+    "A stop request ends the run where no logger is half-written: a logger whose firmware\n"
+    "image is being sent is finished first, with its restart and settings. A second request\n"
+    "ends it sooner, but never in the middle of an image.\n";
 
 struct Options {
     std::string device;
@@ -77,7 +81,9 @@ public:
     std::optional<std::string> Target(CliStatus& status);
 
 private:
-    bool Stopped() const { return c_.stop && c_.stop->load(); }
+    bool Stopped() const { return c_.stop && c_.stop->Requested(); }
+    // Says, once for the whole run, that it stops and why; CLI_STOPPED.
+    CliStatus SayStopping();
     // Loads the logger at `path`; false, with the reason said, when it is
     // not there or refused.
     bool Load(LoggerSession& session, CliStatus& status);
@@ -89,9 +95,19 @@ private:
     int shownPercent_ = -1;
 };
 
+CliStatus Cli::SayStopping() {
+    if (c_.stop && c_.stop->TakeAnnouncement()) {
+        c_.err << "datalogger-cli: stopping: " << c_.stop->Why() << '\n' << std::flush;
+    }
+    return CLI_STOPPED;
+}
+
 bool Cli::Load(LoggerSession& session, CliStatus& status) {
     switch (session.AwaitLoaded(LOAD_LIMIT)) {
     case LoggerSession::Load::Loaded: return true;
+    case LoggerSession::Load::Stopped:
+        status = SayStopping();
+        return false;
     case LoggerSession::Load::Refused:
         c_.err << "datalogger-cli: " << session.Identity().path << ": the logger cannot be read or is not supported\n";
         status = CLI_LOGGER_FAILED;
@@ -117,7 +133,11 @@ std::optional<std::string> Cli::Target(CliStatus& status) {
     if (!o_.device.empty()) {
         // A device ID: each logger is read until one carries it.
         for (const std::string& path : paths) {
-            LoggerSession session(c_.bus, path, false, c_.err);
+            if (Stopped()) {
+                status = SayStopping();
+                return std::nullopt;
+            }
+            LoggerSession session(c_.bus, path, false, c_.err, c_.stop);
             if (session.AwaitLoaded(LOAD_LIMIT) == LoggerSession::Load::Loaded &&
                 session.Identity().deviceId == o_.device) {
                 return path;
@@ -147,7 +167,8 @@ int Cli::List() {
     }
     CliStatus status = CLI_OK;
     for (const std::string& path : paths) {
-        LoggerSession session(c_.bus, path, false, c_.err);
+        if (Stopped()) return Gravest(status, SayStopping());
+        LoggerSession session(c_.bus, path, false, c_.err, c_.stop);
         CliStatus one = CLI_OK;
         if (!Load(session, one)) {
             status = Gravest(status, one);
@@ -164,7 +185,7 @@ int Cli::Show() {
     CliStatus status = CLI_OK;
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
-    LoggerSession session(c_.bus, *path, false, c_.err);
+    LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
     if (!Load(session, status)) return status;
     const Profile profile = ProfileFromForm(session.form());
     if (o_.json) {
@@ -208,10 +229,10 @@ void Cli::Progress(uint32_t sent, uint32_t size) {
 }
 
 CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::string& line) {
-    LoggerSession session(c_.bus, path, !o_.noVerify, c_.err);
+    LoggerSession session(c_.bus, path, !o_.noVerify, c_.err, c_.stop);
     CliStatus status = CLI_OK;
     if (!Load(session, status)) {
-        line = path + "\t\tnot written: no logger to write to";
+        line = path + "\t\tnot written: " + (status == CLI_STOPPED ? "stopped before it was read" : "no logger to write to");
         return status;
     }
     const LoggerIdentity before = session.Identity();
@@ -220,15 +241,25 @@ CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::str
     const ApplyOutcome outcome =
         session.Apply(profile, fillError, [this](uint32_t sent, uint32_t size) { Progress(sent, size); });
     const LoggerIdentity after = session.Identity();
+    // Its firmware was replaced: whatever follows, something was written.
+    const bool upgraded = outcome.firmwareAfter != outcome.firmwareBefore;
+    const bool didNotTake =
+        !outcome.upgrades.empty() && outcome.upgrades.back() == UpgradeOutcome::DidNotTake;
 
     std::string result;
+    bool refused = false;  // the profile: nothing was sent but the block's reads
     if (!fillError.empty()) {
         c_.err << "datalogger-cli: " << fillError << '\n';
         status = CLI_INVALID;
+        refused = true;
         result = "not written: the profile does not fit this logger";
-    } else if (outcome.configuration == ConfigurationOutcome::FormInvalid) {
+    } else if (outcome.configuration == ConfigurationOutcome::FormInvalid && !upgraded) {
         status = CLI_INVALID;
+        refused = true;
         result = "not written: a field was refused";
+    } else if (outcome.stopped && !outcome.configuration && !upgraded) {
+        status = SayStopping();
+        result = "not written: stopped before it was written";
     } else if (outcome.written) {
         if (o_.noVerify) {
             result = "written";
@@ -248,15 +279,27 @@ CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::str
         }
     } else {
         status = CLI_LOGGER_FAILED;
-        result = outcome.timedOut ? "failed: the logger did not finish"
-                 : outcome.lost   ? "failed: the logger went away"
-                                  : "failed: the logger did not take the configuration";
+        if (outcome.upgradeStalled) {
+            c_.err << "datalogger-cli: " << path << ": upgrade interrupted: the logger accepted no block of its image for "
+                   << UPGRADE_STALL_LIMIT.count() << " s\n";
+            result = "failed: upgrade interrupted";
+        } else if (didNotTake) {
+            result = "failed: its firmware upgrade did not take";
+        } else if (upgraded) {
+            result = "failed: the firmware was replaced (" + outcome.firmwareBefore + " to " + outcome.firmwareAfter +
+                     "), but the settings were not written";
+        } else {
+            result = outcome.stopped    ? "failed: stopped while it was written"
+                     : outcome.timedOut ? "failed: the logger did not finish"
+                     : outcome.lost     ? "failed: the logger went away"
+                                        : "failed: the logger did not take the configuration";
+        }
     }
     line = after.deviceId + '\t' + after.name + '\t' + result;
 
-    if (!o_.log.empty() && fillError.empty() && outcome.configuration != ConfigurationOutcome::FormInvalid) {
+    if (!o_.log.empty()) {
         RunLogEntry entry{path, before.deviceId, outcome.firmwareBefore, outcome.firmwareAfter,
-                          ProfileFromForm(session.form()), result, status};
+                          refused ? profile : ProfileFromForm(session.form()), result, status};
         if (const std::string error = AppendRunLog(o_.log, entry); !error.empty()) {
             c_.err << "datalogger-cli: " << error << '\n';
         }
@@ -278,7 +321,7 @@ int Cli::Check(const Profile& profile) {
     CliStatus status = CLI_OK;
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
-    LoggerSession session(c_.bus, *path, false, c_.err);
+    LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
     if (!Load(session, status)) return status;
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
     for (const SettingDifference& d : differences) {
@@ -298,13 +341,17 @@ int Cli::Watch(const Profile& profile) {
         for (const std::string& path : paths) {
             if (Stopped() || std::find(done.begin(), done.end(), path) != done.end()) continue;
             std::string line;
-            status = Gravest(status, ApplyTo(path, profile, line));
+            const CliStatus one = ApplyTo(path, profile, line);
             c_.out << line << '\n' << std::flush;
+            // Stopped before it was written: a stop is how watch ends.
+            if (one != CLI_STOPPED) status = Gravest(status, one);
             done.push_back(path);
             wrote = true;
         }
         if (!wrote) WaitFor([this] { return Stopped(); }, WATCH_PERIOD);
     }
+    // A stop is how watch ends: the status is its loggers'.
+    SayStopping();
     return status;
 }
 
@@ -324,13 +371,26 @@ int RunAll(CliContext& c, int argc, const char* const* argv) {
         }
         argvs.push_back(std::move(args));
     }
-    const std::vector<WorkerResult> results = RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs);
+    const std::vector<WorkerResult> results =
+        RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop);
     CliStatus status = CLI_OK;
     for (size_t i = 0; i < results.size(); ++i) {
         c.out << results[i].out;
         std::istringstream err(results[i].err);
         for (std::string line; std::getline(err, line);) c.err << paths[i] << ": " << line << '\n';
-        status = Gravest(status, static_cast<CliStatus>(results[i].status));
+        CliStatus one = static_cast<CliStatus>(results[i].status);
+        if (results[i].signal != 0) {
+            // Its logger may be half-written: a failure, whatever the shell
+            // would make of the signal.
+            one = CLI_LOGGER_FAILED;
+            const std::string why = "failed: the worker ended by signal " + std::to_string(results[i].signal);
+            if (results[i].out.empty()) c.out << paths[i] << "\t\t" << why << '\n';
+            c.err << paths[i] << ": datalogger-cli: " << why << '\n';
+        }
+        status = Gravest(status, one);
+    }
+    if (c.stop && c.stop->Requested() && c.stop->TakeAnnouncement()) {
+        c.err << "datalogger-cli: stopping: " << c.stop->Why() << '\n';
     }
     return status;
 }
@@ -354,19 +414,6 @@ std::optional<Profile> ReadProfileOrSay(CliContext& c, const std::string& path) 
 }
 
 }  // namespace
-
-namespace {
-std::atomic<bool> g_interrupted{false};
-void Interrupted(int) { g_interrupted.store(true); }
-}  // namespace
-
-const std::atomic<bool>* StopOnInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = Interrupted;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    return &g_interrupted;
-}
 
 int RunCli(int argc, const char* const* argv, CliContext& context) {
     Options o;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/stop_requests.h"
 #include "platform/hid_access.h"
 
 // What the command-line tool runs over: the bus, its two output streams, and
@@ -15,9 +16,10 @@ struct CliContext {
     HidAccess& bus;
     std::ostream& out;
     std::ostream& err;
-    // Set (from a signal handler) to end `watch`; a configuration under way
-    // is finished first, so that no logger is left half-written.
-    const std::atomic<bool>* stop = nullptr;
+    // Stop requests (signals, a closed output): every subcommand ends at the
+    // next point where no logger is half-written; an image being sent is
+    // finished first, with the logger's restart and settings.
+    StopRequests* stop = nullptr;
     // The program that runs one logger of --all; empty: this program's file.
     std::string workerProgram;
     // Standard error is a terminal: an upgrade shows a progress bar there.
@@ -25,10 +27,6 @@ struct CliContext {
     // Reads the firmware images from the folder --firmware-dir names.
     std::function<void(const std::string& folder)> loadFirmware;
 };
-
-// Makes Ctrl-C (SIGINT) and SIGTERM set the flag this returns, for
-// CliContext::stop.
-const std::atomic<bool>* StopOnInterrupt();
 
 // The whole command line: parses `argv`, takes the start-up guard, runs the
 // subcommand and returns the exit status (cli_status.h).

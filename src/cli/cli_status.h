@@ -13,6 +13,7 @@ enum CliStatus : int {
     CLI_VERIFY_FAILED = 6,   // written, but reading back shows other values
     CLI_NOT_VERIFIED = 7,    // written, but the logger could not be read back
     CLI_BUSY = 8,            // another configuration tool runs (or that cannot be told)
+    CLI_STOPPED = 9,         // asked to stop (a signal, a closed output) before every logger was done
 };
 
 // The status of a run of several: the gravest.

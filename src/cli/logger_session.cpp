@@ -20,9 +20,6 @@ using namespace std::chrono_literals;
 // Ticks follow each other this closely while the session works, so that a
 // run costs the logger's time rather than the window's 50 ms timer.
 constexpr std::chrono::milliseconds BUSY_PACE{1};
-// The longest a configuration can take: an upgrade, the logger's restart
-// (waited for up to a minute) and the configuration after it.
-constexpr std::chrono::seconds APPLY_LIMIT{180};
 
 bool EndsTheUpgrade(UpgradeOutcome outcome) {
     switch (outcome) {
@@ -49,8 +46,9 @@ std::string ChannelName(uint8_t ch3Type) {
     }
 }
 
-LoggerSession::LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages)
-    : access_(bus, path), verify_(verify), messages_(messages) {
+LoggerSession::LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages,
+                             StopRequests* stop)
+    : access_(bus, path), verify_(verify), stop_(stop), messages_(messages) {
     SetMessageBoxHost(this);
     SetHidAccess(&access_);
     dlg_ = std::make_unique<CUSBDlg>(frontEnd_.Timer());
@@ -117,7 +115,9 @@ LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) 
         std::lock_guard lock(mutex_);
         return loads_ > 0 || refusals_ > 0 || notPermitted_;
     };
-    if (!TickUntil(seen, limit, BUSY_PACE)) return Load::Absent;
+    const auto stopped = [this] { return stop_ && stop_->Requested(); };
+    if (!TickUntil([&] { return seen() || stopped(); }, limit, BUSY_PACE)) return Load::Absent;
+    if (!seen()) return Load::Stopped;
     std::lock_guard lock(mutex_);
     if (loads_ > 0) return Load::Loaded;
     return notPermitted_ ? Load::NotPermitted : Load::Refused;
@@ -143,8 +143,14 @@ std::string LoggerSession::RefusedField() {
 
 ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError,
                                   const std::function<void(uint32_t, uint32_t)>& progress) {
+    StopRequests* const stop = stop_;
     ApplyOutcome outcome;
     outcome.firmwareBefore = Identity().firmware;
+    outcome.firmwareAfter = outcome.firmwareBefore;
+    if (stop && stop->Requested()) {
+        outcome.stopped = true;
+        return outcome;
+    }
     const FillResult fill = FillForm(profile, form(), [this] { Tick(); });
     if (!fill.error.empty() || !fill.notSet.empty()) {
         fillError = fill.error;
@@ -160,6 +166,22 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         lossesBefore = losses_;
         progress_ = progress;
     }
+    if (!dlg_->ValidateForm()) {
+        {
+            std::lock_guard lock(mutex_);
+            configured_ = ConfigurationOutcome::FormInvalid;
+            progress_ = nullptr;
+        }
+        SayMessages();  // the refusal, with the profile's name of its field
+        outcome.configuration = ConfigurationOutcome::FormInvalid;
+        return outcome;
+    }
+    if (stop && stop->Requested()) {
+        outcome.stopped = true;
+        std::lock_guard lock(mutex_);
+        progress_ = nullptr;
+        return outcome;
+    }
     form().UserClicks(IDC_CONFIGURE);
     const auto ended = [&] {
         std::lock_guard lock(mutex_);
@@ -167,10 +189,60 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         if (configured_) {
             return *configured_ != ConfigurationOutcome::Written || !verify_ || readBack_.has_value();
         }
-        // The logger leaves while it restarts after its upgrade, and comes back.
-        return losses_ > lossesBefore && g_upgradeState.load() != UPGRADE_RESTARTING;
+        // The logger leaves while it restarts after its upgrade, and comes
+        // back; a loss while the image is sent is told as an interrupted
+        // upgrade first.
+        const uint8_t upgrade = g_upgradeState.load();
+        return losses_ > lossesBefore && upgrade != UPGRADE_RESTARTING && upgrade != UPGRADE_SENDING;
     };
-    outcome.timedOut = !TickUntil(ended, APPLY_LIMIT, BUSY_PACE);
+    // The limits run on the program's clock: APPLY_LIMIT counts only the
+    // time outside the image, which a slow logger may stretch to many
+    // minutes; the image itself ends when a block has not been accepted for
+    // UPGRADE_STALL_LIMIT.
+    MonotonicTime last = Now();
+    MonotonicTime lastBlock = last;
+    MonotonicTime::duration outside{0};
+    uint32_t sentSeen = g_imageSent.load();
+    bool toldFinishing = false;
+    const auto over = [&] {
+        if (ended()) return true;
+        const MonotonicTime now = Now();
+        const bool sending = g_upgradeState.load() == UPGRADE_SENDING;
+        if (sending) {
+            if (const uint32_t sent = g_imageSent.load(); sent != sentSeen) {
+                sentSeen = sent;
+                lastBlock = now;
+            }
+            if (now - lastBlock >= UPGRADE_STALL_LIMIT) {
+                outcome.upgradeStalled = true;
+                return true;
+            }
+        } else {
+            lastBlock = now;
+            outside += now - last;
+            if (outside >= APPLY_LIMIT) {
+                outcome.timedOut = true;
+                return true;
+            }
+        }
+        last = now;
+        if (stop && stop->Requested()) {
+            if (stop->TakeAnnouncement()) messages_ << "datalogger-cli: stopping: " << stop->Why() << '\n';
+            if (stop->Count() >= 2 && !sending) {
+                RequestLinkStop();
+                outcome.stopped = true;
+                return true;
+            }
+            if (!toldFinishing && (sending || g_upgradeState.load() == UPGRADE_RESTARTING)) {
+                toldFinishing = true;
+                messages_ << "datalogger-cli: " << access_.Path()
+                          << ": the logger's firmware upgrade is finished first, with its restart and settings\n";
+            }
+            messages_.flush();
+        }
+        return false;
+    };
+    TickUntil(over, std::chrono::milliseconds::max(), BUSY_PACE);
     std::lock_guard lock(mutex_);
     progress_ = nullptr;
     outcome.configuration = configured_;
@@ -178,8 +250,9 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     outcome.upgrades = upgrades_;
     outcome.written = configured_ == ConfigurationOutcome::Written;
     outcome.lost = losses_ > lossesBefore && !configured_;
-    outcome.firmwareAfter = Without(ToUtf8(form().GetWindowText(IDC_FW_VERSION)), "FW Version:");
-    if (outcome.firmwareAfter.empty()) outcome.firmwareAfter = outcome.firmwareBefore;
+    // As the logger was last loaded: after a restart, the firmware it came
+    // back with, even if it has gone since.
+    if (!loadedFirmware_.empty()) outcome.firmwareAfter = loadedFirmware_;
     return outcome;
 }
 
@@ -197,8 +270,11 @@ void LoggerSession::AwaitGone(const std::function<bool()>& stop) {
 }
 
 void LoggerSession::DeviceLoaded() {
+    // Raised on the dialog's thread, with the logger's block on the form.
+    std::string firmware = Without(ToUtf8(form().GetWindowText(IDC_FW_VERSION)), "FW Version:");
     std::lock_guard lock(mutex_);
     ++loads_;
+    loadedFirmware_ = std::move(firmware);
 }
 
 void LoggerSession::DeviceRefused() {

@@ -13,6 +13,7 @@
 #include "app/dialog_events.h"
 #include "app/headless_front_end.h"
 #include "app/usb_dlg.h"
+#include "cli/stop_requests.h"
 #include "params/read_back.h"
 #include "platform/hid_access.h"
 #include "platform/message_box.h"
@@ -36,8 +37,22 @@ struct ApplyOutcome {
     std::vector<UpgradeOutcome> upgrades;
     bool lost = false;     // the logger went before the end
     bool timedOut = false;
+    // The logger accepted no block of its image for UPGRADE_STALL_LIMIT.
+    bool upgradeStalled = false;
+    // A stop was requested: before the configuration started, or a second
+    // time once no image was being sent.
+    bool stopped = false;
     std::string firmwareBefore, firmwareAfter;
 };
+
+// How long an image may go without a block accepted before the session
+// gives the logger up. The logger is sent a block again every second for as
+// long as it stays attached; one that never answers must not hold an
+// unattended run for ever.
+constexpr std::chrono::seconds UPGRADE_STALL_LIMIT{30};
+// The longest an apply may take outside its image: loading, the logger's
+// restart (waited for up to a minute), the configuration and its read-back.
+constexpr std::chrono::seconds APPLY_LIMIT{180};
 
 // The dialog's logic (CUSBDlg, its form, timer tick and reader) run without a
 // window over one logger: the one at a path of the bus, through a filter, so
@@ -49,24 +64,35 @@ struct ApplyOutcome {
 // is about by its profile name.
 class LoggerSession : private DialogEvents, private MessageBoxHost {
 public:
-    LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages);
+    // `stop`, when given, ends the waits of the session as each says.
+    LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages,
+                  StopRequests* stop = nullptr);
     ~LoggerSession() override;
     LoggerSession(const LoggerSession&) = delete;
     LoggerSession& operator=(const LoggerSession&) = delete;
 
     // NotPermitted: this user may not open the logger (the reader has said
     // so, with the fix); no wait would change that.
-    enum class Load { Loaded, Refused, Absent, NotPermitted };
+    // Stopped: a stop was requested before the logger was loaded.
+    enum class Load { Loaded, Refused, Absent, NotPermitted, Stopped };
     // Ticks until the logger is on the form, refused, or `limit` has passed.
     Load AwaitLoaded(std::chrono::milliseconds limit);
 
     Form& form() { return dlg_->form(); }
     LoggerIdentity Identity();
 
-    // Fills the form from `profile` as a person would, presses Configure and
-    // ticks until the configuration (with its upgrade and read-back) has
-    // ended. `fillError` is set, and nothing written, when the profile does
-    // not fit the form.
+    // Fills the form from `profile` as a person would and validates the whole
+    // of it; then presses Configure and ticks until the configuration (with
+    // its upgrade and read-back) has ended. `fillError` is set, and nothing
+    // written, when the profile does not fit the form; a field the form
+    // refuses ends it as FormInvalid before anything is sent (the window
+    // validates after an upgrade; an unattended run must not replace a
+    // logger's firmware for settings it will then refuse).
+    //
+    // A stop request before the press ends it with nothing written;
+    // after it the configuration, and an image with the logger's restart
+    // and settings, are finished first. A second request ends it as soon as
+    // no image is being sent.
     ApplyOutcome Apply(const Profile& profile, std::string& fillError,
                        const std::function<void(uint32_t sent, uint32_t size)>& progress = {});
 
@@ -95,6 +121,7 @@ private:
 
     PathFilteredAccess access_;
     const bool verify_;
+    StopRequests* const stop_;
     std::ostream& messages_;
     HeadlessFrontEnd frontEnd_;
     std::unique_ptr<CUSBDlg> dlg_;
@@ -106,6 +133,7 @@ private:
     std::optional<ConfigurationOutcome> configured_;
     std::optional<ReadBackReport> readBack_;
     std::vector<UpgradeOutcome> upgrades_;
+    std::string loadedFirmware_;  // as the logger was last loaded
     std::vector<std::u16string> boxes_;
     std::function<void(uint32_t, uint32_t)> progress_;
     std::optional<std::pair<uint32_t, uint32_t>> progressSeen_;  // bytes sent, of

@@ -1,18 +1,32 @@
 // The command-line tool for real loggers, over hidapi.
 #include <unistd.h>
 
-#include <iostream>
+#include <ostream>
 
 #include "cli/cli_app.h"
+#include "cli/fd_output.h"
+#include "cli/stop_requests.h"
 #include "hid/hidapi_access.h"
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts (hidapi's hot-plug monitor among them), so
+    // that the signals reach only the thread that takes them.
+    static StopRequests stop;
+    TakeStopSignals(stop);
+    FdOutput outBuffer(STDOUT_FILENO, &stop, "standard output");
+    FdOutput errBuffer(STDERR_FILENO, &stop, "standard error");
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+
     LoadFirmwareImages(DefaultFirmwareFolder());
     HidapiAccess hid;
-    CliContext context{hid, std::cout, std::cerr};
-    context.stop = StopOnInterrupt();
+    CliContext context{hid, out, err};
+    context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;
     context.loadFirmware = [](const std::string& folder) { LoadFirmwareImages(folder); };
-    return RunCli(argc, argv, context);
+    const int status = RunCli(argc, argv, context);
+    out.flush();
+    err.flush();
+    return status;
 }

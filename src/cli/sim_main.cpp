@@ -4,14 +4,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 #include "cli/cli_app.h"
+#include "cli/fd_output.h"
+#include "cli/stop_requests.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
 
 int main(int argc, char** argv) {
+    static StopRequests stop;
+    TakeStopSignals(stop);  // before the simulated bus starts any thread
+    FdOutput outBuffer(STDOUT_FILENO, &stop, "standard output");
+    FdOutput errBuffer(STDERR_FILENO, &stop, "standard error");
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+
     // No real logger is driven: a tool the user runs is not another copy.
     const char* scope = std::getenv("DATALOGGER_CLI_SIM_SCOPE");
     SetNamedMutexScope(std::string("cli-sim") + (scope ? scope : ""));
@@ -19,11 +28,14 @@ int main(int argc, char** argv) {
     SimBus bus;
     const char* loggers = std::getenv("DATALOGGER_CLI_SIM");
     if (const std::string error = PlugFromText(bus, loggers ? loggers : ""); !error.empty()) {
-        std::cerr << "datalogger-cli: DATALOGGER_CLI_SIM: " << error << '\n';
+        err << "datalogger-cli: DATALOGGER_CLI_SIM: " << error << '\n';
         return 2;
     }
-    CliContext context{bus, std::cout, std::cerr};
-    context.stop = StopOnInterrupt();
+    CliContext context{bus, out, err};
+    context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;
-    return RunCli(argc, argv, context);
+    const int status = RunCli(argc, argv, context);
+    out.flush();
+    err.flush();
+    return status;
 }

@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+
+#include "cli/stop_requests.h"
+#include "platform/waits.h"
 
 extern char** environ;
 
@@ -32,7 +37,8 @@ std::string OwnProgram() {
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs) {
+std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
+                                     const StopRequests* stop) {
     struct Running {
         pid_t pid = -1;
         int out = -1, err = -1;
@@ -52,23 +58,58 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         posix_spawn_file_actions_init(&actions);
         if (r.out >= 0) posix_spawn_file_actions_adddup2(&actions, r.out, STDOUT_FILENO);
         if (r.err >= 0) posix_spawn_file_actions_adddup2(&actions, r.err, STDERR_FILENO);
-        if (posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        // A worker starts with the signals as a program started anew has
+        // them; it takes its stop requests itself.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&r.pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
             r.pid = -1;
             results[i].status = 127;
             results[i].err = "the worker process could not be started\n";
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
-    for (size_t i = 0; i < argvs.size(); ++i) {
-        Running& r = running[i];
-        if (r.pid > 0) {
+    // Each worker is waited for; every stop request that comes meanwhile is
+    // passed on to those still running.
+    int stopsPassed = 0;
+    for (;;) {
+        bool running_any = false;
+        for (size_t i = 0; i < argvs.size(); ++i) {
+            Running& r = running[i];
+            if (r.pid <= 0) continue;
             int status = 0;
-            while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+            const pid_t ended = waitpid(r.pid, &status, WNOHANG);
+            if (ended == 0 || (ended < 0 && errno == EINTR)) {
+                running_any = true;
+                continue;
             }
-            results[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (ended > 0 && WIFSIGNALED(status)) {
+                results[i].signal = WTERMSIG(status);
+            } else if (ended > 0) {
+                results[i].status = WEXITSTATUS(status);
+            }
+            r.pid = -1;
         }
-        results[i].out = Drain(r.out);
-        results[i].err += Drain(r.err);
+        if (!running_any) break;
+        const int stops = stop ? stop->Count() : 0;
+        if (stops > stopsPassed) {
+            for (const Running& r : running) {
+                for (int k = stopsPassed; k < stops && r.pid > 0; ++k) kill(r.pid, SIGTERM);
+            }
+            stopsPassed = stops;
+        }
+        // The workers' ends are looked for on a short period; a stop request
+        // is passed on at once.
+        WaitFor([&] { return stop && stop->Count() > stopsPassed; }, std::chrono::milliseconds(20));
+    }
+    for (size_t i = 0; i < argvs.size(); ++i) {
+        results[i].out = Drain(running[i].out);
+        results[i].err += Drain(running[i].err);
     }
     return results;
 }

@@ -3,18 +3,25 @@
 #include <string>
 #include <vector>
 
-// A worker process that has ended: its exit status (or 128 + the signal
-// that ended it) and what it wrote.
+class StopRequests;
+
+// A worker process that has ended: its exit status, or the signal that
+// ended it, and what it wrote.
 struct WorkerResult {
     int status = 0;
+    int signal = 0;  // not 0: ended by this signal, and `status` means nothing
     std::string out;
     std::string err;
 };
 
 // Runs `program` once for each argument list, all at once, each in a process
 // of its own, and waits for them all. Their output is kept apart (a file in
-// memory each), so that one logger's lines never mix with another's.
-std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs);
+// memory each), so that one logger's lines never mix with another's. Each
+// stop request on `stop` is passed on to the workers still running (as
+// SIGTERM), which end as a run of their own would; this returns only once
+// every worker has ended.
+std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
+                                     const StopRequests* stop = nullptr);
 
 // The program file of this process, for starting copies of it.
 std::string OwnProgram();

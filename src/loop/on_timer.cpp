@@ -8,6 +8,8 @@
 #include "loop/loop_state.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
+#include "params/version_rules.h"
+#include "platform/format_text.h"
 #include "platform/message_box.h"
 #include "upgrade/upgrade_state.h"
 
@@ -130,6 +132,7 @@ void CUSBDlg::LoadOpenedDevice() {
         return;
     }
 
+    if (restarting && EndRestartIfUpgradeDidNotTake()) return;
     if (restarting) {
         // Back after an upgrade: the configuration goes out in this tick.
         m_restartRetryDue = false;
@@ -141,6 +144,25 @@ void CUSBDlg::LoadOpenedDevice() {
     SetButton(u"Configure", true);
     if (m_form.GetCheck(IDC_AUTO_SETUP) == 1) g_pendingEvents |= EVT_CONFIGURE;
     Events().DeviceLoaded();
+}
+
+// A logger back from its restart that still reports a version older than
+// the image it confirmed did not take the image. It is not sent the image
+// again without a word (that could go on for as long as it is plugged): it
+// stays on the form with the settings the user gave, the button offers
+// "Configure" again, and a press writes them without an upgrade.
+bool CUSBDlg::EndRestartIfUpgradeDidNotTake() {
+    if (g_fwVersion >= m_upgradedImageVersion) return false;
+    m_upgradeDidNotTake.insert(m_upgradedDeviceId);
+    m_restartRetryDue = false;
+    m_restartDeadline.reset();
+    SetUpgradeState(UPGRADE_IDLE);
+    SetButton(u"Configure", true);
+    const std::u16string version = FirmwareVersionText(g_fwVersion).substr(std::u16string_view(u"FW Version:").size());
+    ShowUpgradeOutcome(UpgradeOutcome::DidNotTake,
+                       FormatText(u"the logger restarted but still reports %s: its upgrade did not take", {version}));
+    Events().DeviceLoaded();
+    return true;
 }
 
 // A logger just back from its upgrade may not answer at once: its block is

@@ -170,7 +170,7 @@ Report SimLogger::ImageAnswer(const Report& report, uint32_t offset) {
 // A confirmed image replaces the firmware: the logger comes back with the
 // image's version. Otherwise it comes back as it was.
 void SimLogger::Restart() {
-    if (imageConfirmed_ && image_.size() >= IMAGE_VERSION_OFFSET + 2) {
+    if (imageConfirmed_ && !faults.keepsOldFirmware && image_.size() >= IMAGE_VERSION_OFFSET + 2) {
         const uint16_t version = ImageVersion(image_.data());
         WriteBlockNumber(block_, BLOCK_FW_VERSION_HIGH, version >> 8);
         WriteBlockNumber(block_, BLOCK_FW_VERSION_LOW, version & 0xFF);

@@ -38,6 +38,7 @@ struct SimFaults {
     bool wrongImageSum = false;   // the image close is answered with a sum one too high
     int ignoredRecord = -1;       // records of this code are answered but not kept; -1: none
     bool silentAfterClose = false;  // nothing is answered once a configuration is closed
+    bool keepsOldFirmware = false;  // restarts after a confirmed image still on its old version
 };
 
 // The device side of one logger: what it holds and how it answers each

@@ -19,6 +19,7 @@ bool TakeSuffix(std::string& text, std::string_view suffix) {
 
 std::string LoggerFromText(std::string_view text, int number, SimLogger& logger) {
     std::string item(text);
+    const bool slow = TakeSuffix(item, "+slow");
     const bool frames = TakeSuffix(item, "+frames");
     std::string version = "5016";
     if (const size_t at = item.find('@'); at != std::string::npos) {
@@ -52,6 +53,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     }
     logger = SimLogger(block);
     logger.faults.usbFrameTiming = frames;
+    if (slow) logger.faults.answerDelay = std::chrono::milliseconds(2);
     return {};
 }
 

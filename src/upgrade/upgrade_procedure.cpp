@@ -64,6 +64,9 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
         }
         return false;
     }
+    // A logger that came back from an upgrade still on its old firmware is
+    // configured as it is.
+    if (m_upgradeDidNotTake.contains(ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID))) return false;
     const StoredImage* image = slot->image.get();
     if (!image->SelectFirmwareImage()) return false;
     if (image->ImageVariant() != g_deviceVariant || image->ImageType() != g_deviceType) {
@@ -80,6 +83,7 @@ void CUSBDlg::StartUpgrade() {
     g_imageChecksum = ImageChecksum(g_image.load()->bytes.data(), g_imageSize);
     // How this logger is known when it comes back with its new firmware.
     m_upgradedDeviceId = ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID);
+    m_upgradedImageVersion = g_image.load()->ImageVersionWord();
     // The reader tells an upgrade answer from a sender's by g_upgradeState
     // after it has handed the report over. Until it has posted its next read,
     // the answer just consumed here (the parameter block's last chunk) may

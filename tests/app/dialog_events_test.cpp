@@ -33,6 +33,7 @@ std::string Name(UpgradeOutcome o) {
     case UpgradeOutcome::ImageUnusable: return "image unusable";
     case UpgradeOutcome::RestartUnreadable: return "restart unreadable";
     case UpgradeOutcome::NotBack: return "not back";
+    case UpgradeOutcome::DidNotTake: return "upgrade did not take";
     }
     return "?";
 }

@@ -304,7 +304,7 @@ private:
         if (watch_) {
             actions_.push_back({at + std::chrono::milliseconds(Uniform(2000, 8000)), [this] {
                 Trace("stops the watch");
-                stop_ = true;
+                stop_.Request("the episode");
                 NotifyWaiters();
             }});
         }
@@ -485,7 +485,7 @@ private:
     std::vector<Plugged> loggers_;
     std::vector<Action> actions_;
     std::optional<SlowWrites> slowWrites_;
-    std::atomic<bool> stop_{false};
+    StopRequests stop_;
     std::atomic<bool> cancelled_{false};
     std::ostringstream out_, err_;
     CliEpisodeOutcome outcome_;

@@ -82,7 +82,7 @@ public:
 
     SimBus bus;
     std::ostringstream out, err;
-    std::atomic<bool> stop{false};
+    StopRequests stop;
 
 private:
     std::string folder_;

@@ -15,7 +15,9 @@
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
+#include "support/auto_advancing_clock.h"
 #include "support/dialog_rig.h"
+#include "upgrade/upgrade_state.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
         {"malformed profile", "noise", nullptr, "{\"format\": ", CLI_INVALID, "p.json", false},
         {"a value the form refuses", "noise", nullptr,
          R"({"format": "datalogger-config profile", "version": 1, "settings": {"start_delay": "99999"}})",
-         CLI_INVALID, "start_delay: ", false},
+         CLI_INVALID, "start_delay: ", true},
         {"silent in the middle of the write", "noise",
          [](SimLogger& l) {
              l.faults.silentFromReport = 14;
@@ -177,6 +179,102 @@ TEST(Cli, ApplyUpgradesAnOlderLoggerFirst) {
     EXPECT_EQ(line["firmware_after"], "V5.016");
 }
 
+// The program's clock moved by the waits of the test's thread, the reader
+// and the writers: minutes of a logger's time cost no wall time.
+class ProgramTime {
+public:
+    ProgramTime() { SetReaderThreadStarter(&StartWaitingThread); }
+    ~ProgramTime() { SetReaderThreadStarter(nullptr); }
+    std::chrono::seconds Elapsed() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(Now() - start_);
+    }
+
+private:
+    AutoAdvancingClock clock_;
+    TakingPart takingPart_;
+    const MonotonicTime start_ = Now();
+};
+
+constexpr int BLOCK_READS = 9;      // the parameter block in chunks of 58
+constexpr int IMAGE_REPORTS = 1045; // 1043 blocks, the close and the restart
+
+// An image ends with the image, or when the logger falls silent for 30 s,
+// never on a limit of the whole run; and a logger that comes back from its
+// restart still old is not sent the image again.
+TEST(Cli, AnUpgradeEndsWithItsImageNotOnTheClock) {
+    const std::string good = R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Slow"}})";
+    struct Case {
+        const char* what;
+        std::function<void(SimLogger&)> fault;
+        int status;
+        std::string line;  // its end, on standard output
+        std::string said;  // a part of standard error
+        size_t imageReports;
+        std::string firmwareAfter;
+    };
+    const Case cases[] = {
+        {"200 ms an answer: 3.5 minutes for the image",
+         [](SimLogger& l) { l.faults.answerDelay = std::chrono::milliseconds(200); }, CLI_OK,
+         "\twritten and verified", "upgrading the firmware: 100%", IMAGE_REPORTS, "V5.016"},
+        {"silent half-way", [](SimLogger& l) {
+             l.faults.silentFromReport = BLOCK_READS + 500;
+             l.faults.silentAnswers = -1;
+         },
+         CLI_LOGGER_FAILED, "\tfailed: upgrade interrupted", "upgrade interrupted: the logger accepted no block of its image for 30 s",
+         0, "V5.010"},
+        {"still old after its restart", [](SimLogger& l) { l.faults.keepsOldFirmware = true; }, CLI_LOGGER_FAILED,
+         "\tfailed: its firmware upgrade did not take",
+         "datalogger-cli: the logger restarted but still reports V5.010: its upgrade did not take", IMAGE_REPORTS,
+         "V5.010"},
+        {"a record refused after the upgrade", [](SimLogger& l) {
+             l.faults.statusFromReport = BLOCK_READS + IMAGE_REPORTS + BLOCK_READS + 2;
+             l.faults.statusAnswers = 1;
+         },
+         CLI_LOGGER_FAILED, "\tfailed: the firmware was replaced (V5.010 to V5.016), but the settings were not written",
+         "命令错误!", IMAGE_REPORTS, "V5.016"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramTime time;
+        CliRig rig("noise@5010");
+        rig.bus.Modify(0, c.fault);
+        const std::string log = rig.Path("log.jsonl");
+        EXPECT_EQ(rig.Run({"--log", log, "apply", rig.File("p.json", good)}), c.status) << rig.err.str();
+        EXPECT_TRUE(rig.out.str().ends_with(c.line + "\n")) << rig.out.str();
+        EXPECT_NE(rig.err.str().find(c.said), std::string::npos) << rig.err.str();
+        const std::vector<Report> received = rig.bus.Received(0);
+        const size_t image = static_cast<size_t>(std::count_if(received.begin(), received.end(), [](const Report& r) {
+            return r[REPORT_CODE] == CMD_FIRMWARE || r[REPORT_CODE] == CMD_FIRMWARE_CLOSE;
+        }));
+        if (c.imageReports != 0) {
+            EXPECT_EQ(image, c.imageReports);
+        }
+        if (c.status == CLI_LOGGER_FAILED) {
+            // Given up within moments of the logger's last answer, not
+            // after the three minutes a whole run may take.
+            EXPECT_LT(time.Elapsed(), std::chrono::seconds(c.imageReports == 0 ? 60 : 30));
+        }
+        const json line = json::parse(Lines(Slurp(log)).at(0));
+        EXPECT_EQ(line["status"], c.status);
+        EXPECT_EQ(line["firmware_after"], c.firmwareAfter);
+    }
+}
+
+// A profile the form refuses is refused before an older logger's upgrade:
+// nothing but the block's reads reaches it.
+TEST(Cli, AProfileTheFormRefusesSendsNothingToAnOlderLogger) {
+    CliRig rig("wind@5010");
+    const std::string log = rig.Path("log.jsonl");
+    const std::string profile = rig.File(
+        "p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"start_delay": "99999"}})");
+    EXPECT_EQ(rig.Run({"--log", log, "apply", profile}), CLI_INVALID);
+    EXPECT_NE(rig.err.str().find("start_delay: "), std::string::npos) << rig.err.str();
+    for (const Report& r : rig.bus.Received(0)) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
+    const json line = json::parse(Lines(Slurp(log)).at(0));
+    EXPECT_EQ(line["status"], CLI_INVALID);
+    EXPECT_EQ(line["firmware_after"], "V5.010");
+}
+
 TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {
     CliRig rig("noise,wind,illuminance");
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Picked"}})");
@@ -213,7 +311,7 @@ TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     rig.bus.Unplug(0);
     PlugFromText(rig.bus, "wind");  // SIM-0001 as well: each text numbers its own loggers
     EXPECT_TRUE(lines(2));
-    rig.stop = true;
+    rig.stop.Request("the test");
     watch.join();
     EXPECT_EQ(status, CLI_OK);
     for (const std::string& line : Lines(printed.Text())) {

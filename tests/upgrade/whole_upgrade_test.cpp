@@ -236,6 +236,35 @@ TEST(WholeUpgrade, TheReturningLoggerGetsTheFormAsConfigured) {
     EXPECT_EQ(std::string(name->begin(), name->begin() + 13), "Edited Before");
 }
 
+// A logger back from its restart still on its old firmware did not take
+// the image: it is not sent the image again. The user is told, the button
+// offers Configure, and a press writes the form without a second upgrade.
+TEST(WholeUpgrade, ALoggerStillOldAfterItsRestartIsToldAndConfiguredWithoutASecondUpgrade) {
+    DialogRig rig;
+    SimLogger stale = LoggerWith(0x5010, 1);
+    stale.faults.keepsOldFirmware = true;
+    const int id = PlugForUpgrade(rig, stale);
+    rig.Type(IDC_DEVICE_NAME, u"Kept Form");
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return !rig.messages.Texts().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(rig.messages.Texts(),
+              std::vector<std::u16string>{u"the logger restarted but still reports V5.010: its upgrade did not take"});
+    for (int i = 0; i < 5; ++i) rig.Tick();
+    EXPECT_EQ(rig.Button(), u"Configure");
+    EXPECT_TRUE(rig.form().IsWindowEnabled(IDC_CONFIGURE));
+    EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
+    EXPECT_EQ(UpgradeReports(rig.bus.Received(id)).size(), IMAGE_BLOCKS + 2);
+    EXPECT_FALSE(rig.bus.Record(id, PARAM_DEVICE_NAME));
+
+    rig.Click(IDC_CONFIGURE);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.bus.Record(id, PARAM_DEVICE_NAME).has_value(); }));
+    EXPECT_EQ(UpgradeReports(rig.bus.Received(id)).size(), IMAGE_BLOCKS + 2);
+    const std::vector<uint8_t> name = *rig.bus.Record(id, PARAM_DEVICE_NAME);
+    EXPECT_EQ(std::string(name.begin(), name.begin() + 9), "Kept Form");
+}
+
 // A logger that never comes back: the next one plugged in is loaded as on
 // any plug and waits for the button; the wait itself ends after a minute.
 TEST(WholeUpgrade, OnlyTheUpgradedLoggerIsConfiguredOnItsReturnAndOnlyForAMinute) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+// How the command line is asked to stop: by a signal (SIGHUP when its
+// terminal or ssh session goes, SIGINT, SIGTERM from `timeout` or a service
+// manager) or by a standard output or error whose reader has gone. The first
+// request lets the work under way end where no logger is half-written; a
+// second ends it sooner, but never while a firmware image is being sent.
+class StopRequests {
+public:
+    // From any thread; `why` says what asked ("SIGTERM").
+    void Request(const std::string& why);
+    int Count() const { return count_.load(std::memory_order_acquire); }
+    bool Requested() const { return Count() > 0; }
+    // What asked first.
+    std::string Why() const;
+    // True for the first caller only: whoever notices a request first says
+    // that the run is stopping, once.
+    bool TakeAnnouncement() { return !announced_.exchange(true); }
+
+private:
+    std::atomic<int> count_{0};
+    std::atomic<bool> announced_{false};
+    mutable std::mutex mutex_;
+    std::string why_;
+};
+
+// Makes SIGHUP, SIGINT and SIGTERM stop requests on `stop`, taken on a thread
+// of their own, and ignores SIGPIPE (a write to a closed pipe then fails with
+// EPIPE, which the output streams take as a request). The three signals are
+// blocked in the calling thread, and so in every thread it starts after this:
+// call it before any other thread starts, so that no read or wait of the
+// reader is ever cut short by a signal.
+void TakeStopSignals(StopRequests& stop);
