@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli_rig.h"
+#include "support/manual_clock.h"
 
 extern char** environ;
 
@@ -20,9 +22,17 @@ struct Ran {
     std::string out, err;
 };
 
-// Runs the simulated tool over the loggers `loggers` describes.
-Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder) {
-    const std::string out = folder + "/out", err = folder + "/err";
+// The simulated tool started over the loggers `loggers` describes, its
+// standard output and error into files of `folder` (or standard error onto
+// the descriptor `errFd`).
+struct Started {
+    pid_t pid = -1;
+    std::string out, err;  // their files
+};
+
+Started StartSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder,
+                     int errFd = -1) {
+    Started started{-1, folder + "/out", folder + "/err"};
     args.insert(args.begin(), CLI_SIM_PROGRAM);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -35,19 +45,32 @@ Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const 
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, started.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (posix_spawn(&started.pid, CLI_SIM_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) started.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+// Waits for the tool to end: its exit status (-1 when a signal ended it).
+Ran Finish(const Started& started) {
     Ran ran;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, CLI_SIM_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (started.pid > 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        waitpid(started.pid, &status, 0);
         ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    ran.out = Slurp(out);
-    ran.err = Slurp(err);
+    ran.out = Slurp(started.out);
+    ran.err = Slurp(started.err);
     return ran;
+}
+
+Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder) {
+    return Finish(StartSimTool(loggers, std::move(args), folder));
 }
 
 TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
@@ -77,6 +100,41 @@ TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
     EXPECT_EQ(version.status, CLI_OK);
     EXPECT_EQ(version.out.rfind("datalogger-cli V", 0), 0u) << version.out;
     EXPECT_EQ(RunSimTool("", {"frobnicate"}, rig.Path("")).status, CLI_USAGE);
+}
+
+// A closed terminal (SIGHUP) or a reader of standard error that has gone
+// (EPIPE) in the middle of an image: the image is finished, with the
+// logger's restart, its settings and their read-back, and only then does
+// the tool end.
+TEST(CliProcesses, AStopInTheMiddleOfAnImageFinishesTheLoggerFirst) {
+    for (const bool hangUp : {true, false}) {
+        SCOPED_TRACE(hangUp ? "SIGHUP" : "standard error into a closed pipe");
+        CliRig rig;  // for its folder
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+            "settings": {"device_name": "Finished"}})");
+        int pipeFds[2] = {-1, -1};
+        if (!hangUp) {
+            ASSERT_EQ(pipe(pipeFds), 0);
+            close(pipeFds[0]);  // nobody reads what the tool says
+        }
+        const Started started = StartSimTool("noise@5010+slow", {"apply", profile}, rig.Path(""), pipeFds[1]);
+        ASSERT_GT(started.pid, 0);
+        if (hangUp) {
+            const bool midImage = WaitByTheWall([&] { return Slurp(started.err).find("firmware: 10%") != std::string::npos; },
+                                                std::chrono::seconds(60));
+            EXPECT_TRUE(midImage);
+            kill(started.pid, SIGHUP);
+        } else {
+            close(pipeFds[1]);
+        }
+        const Ran ran = Finish(started);
+        EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+        EXPECT_EQ(ran.out, "SIM-0001\tFinished\twritten and verified\n");
+        if (hangUp) {
+            EXPECT_NE(ran.err.find("datalogger-cli: stopping: SIGHUP\n"), std::string::npos) << ran.err;
+            EXPECT_NE(ran.err.find("the logger's firmware upgrade is finished first"), std::string::npos) << ran.err;
+        }
+    }
 }
 
 }  // namespace
