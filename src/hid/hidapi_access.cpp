@@ -217,8 +217,10 @@ ReadOutcome HidapiAccess::WaitRead(HidHandle handle, uint8_t* into, uint32_t& co
     count = 0;
     std::shared_ptr<Device> device = Find(handle);
     if (!device) return ReadOutcome::Completed;  // no bytes: the caller checks presence
+    errno = 0;
     const int read = calls_.readTimeout(device->device, into, REPORT_SIZE, timeoutMs);
-    if (read == 0) return ReadOutcome::TimedOut;
+    // A wait cut short by a signal is one that ran out, never a lost logger.
+    if (read == 0 || (read < 0 && errno == EINTR)) return ReadOutcome::TimedOut;
     if (read < 0) {
         // The device has gone (or its node failed): a read that completed
         // with no bytes, which sends the reader to its presence check.

@@ -96,7 +96,16 @@ const std::map<std::string, std::set<int>> RESULTS = {
     {"failed: the logger did not finish", {CLI_LOGGER_FAILED}},
     {"failed: the logger went away", {CLI_LOGGER_FAILED}},
     {"failed: the logger did not take the configuration", {CLI_LOGGER_FAILED}},
+    {"failed: upgrade interrupted", {CLI_LOGGER_FAILED}},
+    {"failed: its firmware upgrade did not take", {CLI_LOGGER_FAILED}},
+    {"failed: stopped while it was written", {CLI_LOGGER_FAILED}},
+    {"not written: stopped before it was written", {CLI_STOPPED}},
+    {"not written: stopped before it was read", {CLI_STOPPED}},
 };
+
+// A logger upgraded whose settings then could not be written.
+const std::regex REPLACED_NOT_WRITTEN("failed: the firmware was replaced \\(V5\\.0[0-9A-F]{2} to V5\\.0[0-9A-F]{2}\\), "
+                                      "but the settings were not written");
 
 // The lines the tool says of its own on standard error (after its name).
 const std::regex CLI_LINES(
@@ -104,7 +113,11 @@ const std::regex CLI_LINES(
     "/dev/hidraw-sim[0-9]+: no logger answers there|"
     "no logger is attached|"
     "[0-9]+ loggers are attached: choose one with --device PATH\\|DEVICE-ID, or take them all with --all|"
-    "waiting for loggers; Ctrl-C ends");
+    "waiting for loggers; Ctrl-C ends|"
+    "stopping: .+|"
+    "/dev/hidraw-sim[0-9]+: the logger's firmware upgrade is finished first, with its restart and settings|"
+    "/dev/hidraw-sim[0-9]+: upgrade interrupted: the logger accepted no block of its image for 30 s|"
+    "the logger restarted but still reports V5\\.0[0-9A-F]{2}: its upgrade did not take");
 
 // Ends the process when a run outlives the wall limit, naming the episode.
 class Watchdog {
@@ -355,18 +368,25 @@ private:
         for (const std::string& line : lines) {
             const size_t first = line.find('\t');
             const size_t second = line.find('\t', first == std::string::npos ? first : first + 1);
-            const auto result = second == std::string::npos ? RESULTS.end() : RESULTS.find(line.substr(second + 1));
-            if (result == RESULTS.end()) {
+            const std::string said = second == std::string::npos ? std::string() : line.substr(second + 1);
+            const auto known = RESULTS.find(said);
+            static const std::set<int> FAILED = {CLI_LOGGER_FAILED};
+            const std::set<int>* statuses = known != RESULTS.end() ? &known->second
+                                            : std::regex_match(said, REPLACED_NOT_WRITTEN) ? &FAILED
+                                                                                          : nullptr;
+            if (second == std::string::npos || !statuses) {
                 Fault("a line not of the tool's: \"" + line + "\"");
                 continue;
             }
-            if (!watch_ && !result->second.contains(outcome_.status)) Fault("\"" + line + "\" with this status");
+            if (!watch_ && !statuses->contains(outcome_.status)) Fault("\"" + line + "\" with this status");
+            // Stopped before it was written: how watch ends, not its status.
+            if (*statuses == std::set<int>{CLI_STOPPED}) continue;
             std::set<CliStatus> next;
             for (CliStatus so_far : gravest) {
-                for (int status : result->second) next.insert(Gravest(so_far, static_cast<CliStatus>(status)));
+                for (int status : *statuses) next.insert(Gravest(so_far, static_cast<CliStatus>(status)));
             }
             gravest = next;
-            if (result->second == std::set<int>{CLI_OK}) CheckWritten(line.substr(0, first));
+            if (*statuses == std::set<int>{CLI_OK}) CheckWritten(line.substr(0, first));
         }
         if (watch_ && !malformed_ && !gravest.contains(static_cast<CliStatus>(outcome_.status))) {
             Fault("watch's status is not the gravest of its loggers'");

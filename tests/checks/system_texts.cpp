@@ -76,6 +76,8 @@ const std::regex TOOL_TOO_OLD(
     "The version of this configuration tool is too low！\r\n"
     "Please use configuration tool V[0-9A-F]+\\.[0-9A-F]{2,} or a higher version\\.");
 
+const std::regex UPGRADE_DID_NOT_TAKE("the logger restarted but still reports V5\\.0[0-9A-F]{2}: its upgrade did not take");
+
 const std::regex UPGRADE_PROGRESS("升级中\\([0-9]{2}%\\)");
 
 }  // namespace
@@ -85,6 +87,7 @@ bool IsSystemMessage(const std::u16string& text) {
         return true;
     }
     if (std::regex_match(ToUtf8(text), TOOL_TOO_OLD)) return true;
+    if (std::regex_match(ToUtf8(text), UPGRADE_DID_NOT_TAKE)) return true;
     return std::any_of(std::begin(FIELD_NAMES), std::end(FIELD_NAMES), [&](const std::u16string& name) {
         const std::u16string prefix = name + u": ";
         return text.starts_with(prefix) && std::regex_match(ToUtf8(text.substr(prefix.size())), VALIDATOR_TAIL);

@@ -20,6 +20,7 @@ struct FakeDevice {
     static inline int opens = 0;
     static inline std::atomic<int> writeResult = REPORT_SIZE;  // read on the writer's thread
     static inline int readResult = 0;
+    static inline int readErrno = 0;  // a failed read leaves errno at it
     static inline int token = 0;
 
     static int Init() { return initResult; }
@@ -31,7 +32,10 @@ struct FakeDevice {
         return nullptr;
     }
     static int Write(hid_device*, const unsigned char*, size_t) { return writeResult; }
-    static int Read(hid_device*, unsigned char*, size_t, int) { return readResult; }
+    static int Read(hid_device*, unsigned char*, size_t, int) {
+        if (readResult < 0 && readErrno != 0) errno = readErrno;
+        return readResult;
+    }
     static void Close(hid_device*) {}
 
     static HidapiCalls Calls() { return {Init, Exit, Open, Write, Read, Close}; }
@@ -42,6 +46,7 @@ struct FakeDevice {
         opens = 0;
         writeResult = REPORT_SIZE;
         readResult = 0;
+        readErrno = 0;
     }
 };
 
@@ -68,7 +73,7 @@ private:
 
 // A failed write is no unplug: the logger stays present (the link writes the
 // report again); only a failed read, which is how hidraw reports an unplug,
-// ends the handle.
+// ends the handle, and not one that a signal cut short.
 TEST_F(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
     const FakeNode fake;
     ASSERT_TRUE(fake.Made());
@@ -93,7 +98,12 @@ TEST_F(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
     FakeDevice::readResult = 0;
     EXPECT_EQ(access.WaitRead(read, into, count, 10), ReadOutcome::TimedOut);
     EXPECT_TRUE(access.DeviceStillPresent(node));
+    // A wait cut short by a signal is a wait that ran out.
     FakeDevice::readResult = -1;
+    FakeDevice::readErrno = EINTR;
+    EXPECT_EQ(access.WaitRead(read, into, count, 10), ReadOutcome::TimedOut);
+    EXPECT_TRUE(access.DeviceStillPresent(node));
+    FakeDevice::readErrno = 0;
     EXPECT_EQ(access.WaitRead(read, into, count, 10), ReadOutcome::Completed);
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(access.DeviceStillPresent(node));
