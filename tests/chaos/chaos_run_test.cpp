@@ -73,16 +73,16 @@ INSTANTIATE_TEST_SUITE_P(Parts, DialogChaos, testing::Range(0, DIALOG_PARTS));
 class CliChaos : public testing::TestWithParam<int> {};
 
 TEST_P(CliChaos, EveryRunEndsWithAStatusOfItsTableAndOnlyTheToolsTexts) {
-    int statuses[CLI_BUSY + 1] = {};
+    int statuses[CLI_STOPPED + 1] = {};
     int written = 0;
     RunPart(CLI_STREAMS + static_cast<uint32_t>(GetParam()), CLI_EPISODES_PER_PART, "CLI", [&](uint32_t seed, bool slow) {
         const CliEpisodeOutcome outcome = RunCliEpisode(seed, slow);
-        if (outcome.status >= 0 && outcome.status <= CLI_BUSY) ++statuses[outcome.status];
+        if (outcome.status >= 0 && outcome.status <= CLI_STOPPED) ++statuses[outcome.status];
         written += outcome.written;
         return outcome.faults;
     });
     std::cout << "exit statuses:";
-    for (int status = 0; status <= CLI_BUSY; ++status) std::cout << ' ' << status << ": " << statuses[status];
+    for (int status = 0; status <= CLI_STOPPED; ++status) std::cout << ' ' << status << ": " << statuses[status];
     std::cout << "; " << written << " loggers said written, their blocks checked\n";
 }
 

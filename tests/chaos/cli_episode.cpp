@@ -25,6 +25,7 @@
 #include "chaos/read_back_tolerance.h"
 #include "checks/system_texts.h"
 #include "cli/cli_app.h"
+#include "upgrade/upgrade_state.h"
 #include "cli/cli_status.h"
 #include "form/field_validators.h"
 #include "params/device_values.h"
@@ -169,6 +170,7 @@ public:
         Trace(std::string(watch_ ? "watch" : "apply") + (noVerify_ ? " --no-verify" : "") + " " + profileText_);
 
         std::thread driver = StartWaitingThread([this] { Drive(); });
+        std::thread stopper = StartWaitingThread([this] { StopInTheImage(); });
         {
             const Watchdog watchdog(seed_, slow_);
             std::vector<std::string> args = {"datalogger-cli"};
@@ -184,6 +186,7 @@ public:
         cancelled_ = true;
         NotifyWaiters();
         driver.join();
+        stopper.join();
         Trace("status " + std::to_string(outcome_.status) + ", out:\n" + out_.str() + "err:\n" + err_.str());
 
         if (clock_.Elapsed() > PROGRAM_TIME_LIMIT) {
@@ -191,6 +194,7 @@ public:
         }
         CheckStatusAndLines();
         CheckStandardError();
+        CheckNoHalfImage();
         return outcome_;
     }
 
@@ -245,6 +249,7 @@ private:
         SimLogger logger;
         LoggerKind kind = LoggerKind::Current;
         std::string deviceId;
+        bool troubled = false;  // given a fault, or pulled: its image may end half-way
     };
 
     Plugged MakeLogger(int number) {
@@ -258,7 +263,10 @@ private:
         p.logger = SimLogger(block);
         p.logger.faults = drawn.faults;
         p.logger.restartDelay = drawn.restartDelay;
-        if (Chance(0.3)) RandomFault(rng_, p.logger, p.kind, true, slow_, slowWrites_);
+        if (Chance(0.3)) {
+            RandomFault(rng_, p.logger, p.kind, true, slow_, slowWrites_);
+            p.troubled = true;
+        }
         // A logger this user may not open, said with its fix.
         if (Chance(0.02)) {
             p.logger.faults.openable = false;
@@ -289,6 +297,7 @@ private:
                 Plug(index);
             }
             if (Chance(0.4)) {
+                loggers_[index].troubled = true;
                 const auto when = at + std::chrono::milliseconds(Uniform(0, 600));
                 actions_.push_back({when, [this, index] {
                     Trace("fault on " + loggers_[index].deviceId);
@@ -300,6 +309,7 @@ private:
                 }});
             }
             if (Chance(0.12)) {
+                loggers_[index].troubled = true;
                 // After `apply` has looked for its logger, which it does at once.
                 const auto pull = at + std::chrono::milliseconds(Uniform(1, 2000));
                 actions_.push_back({pull, [this, index] {
@@ -320,6 +330,22 @@ private:
                 stop_.Request("the episode");
                 NotifyWaiters();
             }});
+        } else if (Chance(0.2)) {
+            // A signal to `apply` at any moment, or when its image has gone
+            // this far; now and then a second one.
+            stopped_ = true;
+            stopRequests_ = Chance(0.3) ? 2 : 1;
+            if (Chance(0.5)) {
+                stopAtImageByte_ = static_cast<uint32_t>(Uniform(1, 58000));
+            } else {
+                const auto when = std::chrono::milliseconds(Uniform(0, 6000));
+                for (int r = 0; r < stopRequests_; ++r) {
+                    actions_.push_back({when + std::chrono::milliseconds(r * Uniform(1, 800)), [this] {
+                        Trace("asks apply to stop");
+                        stop_.Request("SIGTERM");
+                    }});
+                }
+            }
         }
         std::stable_sort(actions_.begin(), actions_.end(), [](const Action& a, const Action& b) { return a.at < b.at; });
     }
@@ -332,6 +358,25 @@ private:
         slowWrites_.reset();
     }
 
+    // Asks apply to stop once its image has gone as far as drawn, if it
+    // comes to one. The image moves on with each answer, which wakes the
+    // waits; the short period only bounds the wait for a change.
+    void StopInTheImage() {
+        if (stopAtImageByte_ == 0) return;
+        const MonotonicTime end = Now() + std::chrono::seconds(20);
+        while (!cancelled_.load() && Now() < end) {
+            if (g_imageSent.load() >= stopAtImageByte_) {
+                for (int r = 0; r < stopRequests_; ++r) {
+                    Trace("asks apply to stop in its image");
+                    stop_.Request("SIGTERM");
+                }
+                return;
+            }
+            WaitUntil([this] { return cancelled_.load() || g_imageSent.load() >= stopAtImageByte_; },
+                      Now() + std::chrono::milliseconds(5));
+        }
+    }
+
     // On a thread of its own that takes part in the clock: each action at its time.
     void Drive() {
         const MonotonicTime start = Now();
@@ -341,13 +386,29 @@ private:
         }
     }
 
+    // A stop request never leaves a logger with part of its image: one that
+    // nothing else troubled got the whole of it and its restart.
+    void CheckNoHalfImage() {
+        if (!stopped_) return;
+        for (const Plugged& p : loggers_) {
+            if (p.id < 0 || p.troubled) continue;
+            bool imageBegun = false, restarted = false;
+            for (const Report& r : bus_.Received(p.id)) {
+                imageBegun = imageBegun || r[REPORT_CODE] == CMD_FIRMWARE;
+                restarted = restarted || r[REPORT_CODE] == CMD_FIRMWARE_CLOSE;
+            }
+            if (imageBegun && !restarted) Fault(p.deviceId + " was left with part of its image after a stop request");
+        }
+    }
+
     // The status is one of the table's for the subcommand, and agrees with
     // the lines printed; a logger said written holds what the profile asked.
     void CheckStatusAndLines() {
         const std::set<int> allowed = watch_ ? std::set<int>{CLI_OK, CLI_INVALID, CLI_NO_LOGGER, CLI_LOGGER_FAILED,
                                                              CLI_VERIFY_FAILED, CLI_NOT_VERIFIED}
                                              : std::set<int>{CLI_OK, CLI_USAGE, CLI_INVALID, CLI_NO_LOGGER,
-                                                             CLI_LOGGER_FAILED, CLI_VERIFY_FAILED, CLI_NOT_VERIFIED};
+                                                             CLI_LOGGER_FAILED, CLI_VERIFY_FAILED, CLI_NOT_VERIFIED,
+                                                             CLI_STOPPED};
         if (!allowed.contains(outcome_.status)) Fault("a status not of the table");
         // The simulated logger keeps every record it answers.
         if (outcome_.status == CLI_VERIFY_FAILED) Fault("the read-back found settings other than those sent");
@@ -506,6 +567,9 @@ private:
     std::vector<Action> actions_;
     std::optional<SlowWrites> slowWrites_;
     StopRequests stop_;
+    bool stopped_ = false;  // apply is asked to stop
+    int stopRequests_ = 0;
+    uint32_t stopAtImageByte_ = 0;  // not 0: asked once the image has gone this far
     std::atomic<bool> cancelled_{false};
     std::ostringstream out_, err_;
     CliEpisodeOutcome outcome_;
