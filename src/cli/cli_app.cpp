@@ -241,10 +241,13 @@ CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::str
     const ApplyOutcome outcome =
         session.Apply(profile, fillError, [this](uint32_t sent, uint32_t size) { Progress(sent, size); });
     const LoggerIdentity after = session.Identity();
-    // Its firmware was replaced: whatever follows, something was written.
-    const bool upgraded = outcome.firmwareAfter != outcome.firmwareBefore;
     const bool didNotTake =
         !outcome.upgrades.empty() && outcome.upgrades.back() == UpgradeOutcome::DidNotTake;
+    // Its image was confirmed and the restart sent: whatever follows, its
+    // firmware was replaced.
+    const bool upgraded = !didNotTake && (outcome.firmwareAfter != outcome.firmwareBefore ||
+                                          std::find(outcome.upgrades.begin(), outcome.upgrades.end(),
+                                                    UpgradeOutcome::Restarting) != outcome.upgrades.end());
 
     std::string result;
     bool refused = false;  // the profile: nothing was sent but the block's reads
@@ -286,7 +289,9 @@ CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::str
         } else if (didNotTake) {
             result = "failed: its firmware upgrade did not take";
         } else if (upgraded) {
-            result = "failed: the firmware was replaced (" + outcome.firmwareBefore + " to " + outcome.firmwareAfter +
+            const bool known = outcome.firmwareAfter != outcome.firmwareBefore;
+            result = "failed: the firmware was replaced (" + outcome.firmwareBefore + " to " +
+                     (known ? outcome.firmwareAfter : std::string("a newer one")) +
                      "), but the settings were not written";
         } else {
             result = outcome.stopped    ? "failed: stopped while it was written"

@@ -105,7 +105,7 @@ const std::map<std::string, std::set<int>> RESULTS = {
 };
 
 // A logger upgraded whose settings then could not be written.
-const std::regex REPLACED_NOT_WRITTEN("failed: the firmware was replaced \\(V5\\.0[0-9A-F]{2} to V5\\.0[0-9A-F]{2}\\), "
+const std::regex REPLACED_NOT_WRITTEN("failed: the firmware was replaced \\(V5\\.0[0-9A-F]{2} to (V5\\.0[0-9A-F]{2}|a newer one)\\), "
                                       "but the settings were not written");
 
 // The lines the tool says of its own on standard error (after its name).
