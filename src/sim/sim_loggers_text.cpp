@@ -7,24 +7,28 @@
 #include "params/block_layout.h"
 #include "params/third_channel.h"
 
-namespace {
-
-bool TakeSuffix(std::string& text, std::string_view suffix) {
-    if (!text.ends_with(suffix)) return false;
-    text.resize(text.size() - suffix.size());
-    return true;
-}
-
-}  // namespace
-
 std::string LoggerFromText(std::string_view text, int number, SimLogger& logger) {
     std::string item(text);
-    const bool slow = TakeSuffix(item, "+slow");
-    const bool frames = TakeSuffix(item, "+frames");
     std::string version = "5016";
     if (const size_t at = item.find('@'); at != std::string::npos) {
-        version = item.substr(at + 1);
-        item.resize(at);
+        const size_t end = item.find('+', at);
+        version = item.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        item.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    // Flags after the type, in any order.
+    bool frames = false, slow = false, stale = false;
+    for (size_t plus = item.rfind('+'); plus != std::string::npos; plus = item.rfind('+')) {
+        const std::string flag = item.substr(plus + 1);
+        if (flag == "frames") {
+            frames = true;
+        } else if (flag == "slow") {
+            slow = true;
+        } else if (flag == "stale") {
+            stale = true;
+        } else {
+            return "unknown flag \"+" + flag + "\" (+frames, +slow, +stale)";
+        }
+        item.resize(plus);
     }
     uint8_t type = 0;
     if (item == "illuminance") {
@@ -54,6 +58,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     logger = SimLogger(block);
     logger.faults.usbFrameTiming = frames;
     if (slow) logger.faults.answerDelay = std::chrono::milliseconds(2);
+    logger.faults.keepsOldFirmware = stale;
     return {};
 }
 

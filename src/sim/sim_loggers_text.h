@@ -10,8 +10,9 @@
 // loggers separated by commas, each its third channel ("illuminance",
 // "noise" or "wind") with an optional "@" and firmware version in hex
 // ("noise@5010"), an optional "+frames" for answers that come only with
-// the next 1 ms USB frame, and then an optional "+slow" for answers 2 ms
-// late (an image then takes a few seconds). The loggers get the device IDs "SIM-0001" on.
+// the next 1 ms USB frame, "+slow" for answers 2 ms late (an image then
+// takes a few seconds), and "+stale" for a logger that restarts after its
+// image still on its old firmware, in any order ("noise+stale@5010"). The loggers get the device IDs "SIM-0001" on.
 // Returns an empty string, or what is wrong with the text.
 std::string PlugFromText(SimBus& bus, std::string_view loggers);
 

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
                            "  --firmware VERSION  the simulated logger's firmware, such as V5.010 (default\n"
                            "                      V5.016); one older than V5.016 is upgraded before it is\n"
                            "                      configured, with a stand-in image\n"
-                           "  --type TYPE         its third channel: illuminance (default), noise or wind\n"};
+                           "  --type TYPE         its third channel: illuminance (default), noise or wind,\n"
+                           "                      with +slow for answers 2 ms late, +stale for a logger that\n"
+                           "                      restarts from its upgrade still on its old firmware\n"};
     if (const auto status = TakeProgramOptions(argc, argv, help, {{"--firmware", &firmware}, {"--type", &type}})) {
         return *status;
     }
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> block = logger.Block();
     WriteBlockNumber(block, BLOCK_SETTINGS_WORD, ReadBlockNumber(block, BLOCK_SETTINGS_WORD) | SET_ALARM_ENABLED);
-    const SimLogger demo(block);
+    SimLogger demo(block);
+    demo.faults = logger.faults;  // as the --type text asked (+frames, +slow, +stale)
 
     InstallStandInImages();
     // The demo drives no real logger: a tool the user runs beside it is not
