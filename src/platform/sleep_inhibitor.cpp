@@ -4,6 +4,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,10 @@ struct MessageDeleter {
 using Message = std::unique_ptr<sd_bus_message, MessageDeleter>;
 
 using Clock = std::chrono::steady_clock;
+
+int InhibitThroughLogind(std::string_view who, std::string_view why) { return InhibitSleep(who, why); }
+
+std::atomic<SleepInhibitor> g_inhibitor{InhibitThroughLogind};
 
 uint64_t MicrosecondsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
@@ -123,11 +128,15 @@ int InhibitSleep(std::string_view who, std::string_view why, std::chrono::millis
     return Inhibit(bus.get(), WHAT, who, why, deadline);
 }
 
+void SetSleepInhibitor(SleepInhibitor inhibitor) {
+    g_inhibitor.store(inhibitor ? inhibitor : InhibitThroughLogind, std::memory_order_release);
+}
+
 void SleepHold::Take(std::string_view who, std::string_view why) {
     if (Held()) return;
     // Asked without the mutex, so that a Release() elsewhere never waits on
     // the bus.
-    const int fd = InhibitSleep(who, why);
+    const int fd = g_inhibitor.load(std::memory_order_acquire)(who, why);
     if (fd < 0) return;
     std::lock_guard lock(mutex_);
     if (fd_ >= 0) {

@@ -22,6 +22,15 @@
 int InhibitSleep(std::string_view who, std::string_view why,
                  std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
 
+// How the program asks for a lock: InhibitSleep unless another way is
+// installed. Where the logger is simulated and the program's own time is what
+// is measured (the benchmarks, the fuzzers), one that takes none keeps the
+// bus out of it. nullptr restores InhibitSleep; takes effect for later locks.
+using SleepInhibitor = int (*)(std::string_view who, std::string_view why);
+void SetSleepInhibitor(SleepInhibitor inhibitor);
+// An inhibitor that never takes a lock.
+inline int NoSleepInhibitor(std::string_view, std::string_view) { return -1; }
+
 // One such lock, taken and let go from any thread. Take() asks the bus on the
 // calling thread and may hold it for up to the limit above; Release() only
 // closes a descriptor, so it may run anywhere, also on a thread whose timing
