@@ -29,9 +29,11 @@ void DialogUpgradeBranch::EndUpgrade(UpgradeOutcome outcome, std::u16string_view
 }
 
 void DialogUpgradeBranch::HoldOffSleep(std::u16string_view loggerName) {
+    // What `systemd-inhibit --list` and a desktop's "the machine is kept
+    // awake" notice show the user.
     sleepHold_.Take("Datalogger Configuration Tool",
-                    "Sending a firmware image to the logger " + ToUtf8(loggerName) +
-                        ": cut off now, it would be left without a working firmware");
+                    "Sending new firmware to the logger \"" + ToUtf8(loggerName) +
+                        "\"; cut off now, it would be left without working firmware");
 }
 
 void DialogUpgradeBranch::SendUpgradeStep(bool resend) { dialog_.SendUpgradeStep(resend); }
