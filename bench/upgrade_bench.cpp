@@ -15,6 +15,7 @@
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "platform/message_box.h"
+#include "platform/sleep_inhibitor.h"
 #include "sim/sim_bus.h"
 #include "sim/stand_in_images.h"
 
@@ -50,6 +51,8 @@ std::chrono::duration<double> TimeOneUpgrade(bool frameTiming) {
     CountedMessages messages;
     SetHidAccess(&bus);
     InstallStandInImages();
+    // The tool's own time, not logind's.
+    SetSleepInhibitor(NoSleepInhibitor);
     HeadlessFrontEnd frontEnd;
     std::chrono::duration<double> took{};
     {

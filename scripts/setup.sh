@@ -25,6 +25,9 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   # udev.pc, which tells the install where udev reads its rules
   udev
+  # sd-bus, through which an upgrade asks logind to hold off sleep and
+  # shutdown
+  libsystemd-dev
   # the Debian package: cpack has dpkg-shlibdeps (which needs file) compute
   # its dependencies
   dpkg-dev file
@@ -44,6 +47,9 @@ if $with_tests; then
     qemu-system-x86 busybox-static cpio
     # the time zones the clock tests move through
     tzdata
+    # a D-Bus daemon of the tests' own, where a stand-in login manager
+    # answers for logind
+    dbus-daemon
     # the Debian package's checks: Debian policy, the desktop entry, the
     # AppStream metadata
     lintian desktop-file-utils appstream

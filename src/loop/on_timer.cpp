@@ -46,6 +46,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
             g_imageSize = 0;
             g_imageSent = 0;
             SetUpgradeState(UPGRADE_IDLE);
+            m_upgradeBranch.LetSleep();
             ShowUpgradeOutcome(UpgradeOutcome::Interrupted,
                                u"Upgrade interrupted. Please ensure the device is properly connected!");
         }

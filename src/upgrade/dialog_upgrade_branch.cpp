@@ -3,6 +3,7 @@
 #include "app/usb_dlg.h"
 #include "hid/link_state.h"
 #include "platform/message_box.h"
+#include "platform/utf8.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
@@ -14,17 +15,26 @@ uint32_t ReplySum() {
            static_cast<uint32_t>(g_inReport[REPORT_PAYLOAD + 3]) << 24;
 }
 
+}  // namespace
+
 // The logger will take no more of this image; the button keeps its last
 // progress text until the logger is unplugged.
-void EndUpgrade(CUSBDlg& dialog, UpgradeOutcome outcome, std::u16string_view message) {
+void DialogUpgradeBranch::EndUpgrade(UpgradeOutcome outcome, std::u16string_view message) {
     g_imageSize = 0;
     g_imageSent = 0;
     SetUpgradeState(UPGRADE_IDLE);
+    LetSleep();
     AfxMessageBox(message);
-    dialog.Events().UpgradeFinished(outcome, message);
+    dialog_.Events().UpgradeFinished(outcome, message);
 }
 
-}  // namespace
+void DialogUpgradeBranch::HoldOffSleep(std::u16string_view loggerName) {
+    // What `systemd-inhibit --list` and a desktop's "the machine is kept
+    // awake" notice show the user.
+    sleepHold_.Take("Datalogger Configuration Tool",
+                    "Sending new firmware to the logger \"" + ToUtf8(loggerName) +
+                        "\"; cut off now, it would be left without working firmware");
+}
 
 void DialogUpgradeBranch::SendUpgradeStep(bool resend) { dialog_.SendUpgradeStep(resend); }
 
@@ -38,13 +48,13 @@ bool DialogUpgradeBranch::FirstReportDue() {
 bool DialogUpgradeBranch::JudgeUpgradeReply() {
     if (g_outReport[REPORT_CODE] != CMD_FIRMWARE) return true;
     if (g_inReport[REPORT_CODE] != CMD_FIRMWARE) {
-        EndUpgrade(dialog_, UpgradeOutcome::Refused, u"升级操作被拒绝!");
+        EndUpgrade(UpgradeOutcome::Refused, u"升级操作被拒绝!");
         return false;
     }
     const bool closeAnswered = g_outReport[REPORT_PL] == PL_MIN;
     if (closeAnswered && ReplySum() != g_imageChecksum.load()) {
         // The restart is never sent: the logger keeps its old firmware.
-        EndUpgrade(dialog_, UpgradeOutcome::ChecksumWrong, u"升级失败:固件校验错误!");
+        EndUpgrade(UpgradeOutcome::ChecksumWrong, u"升级失败:固件校验错误!");
         return false;
     }
     return true;

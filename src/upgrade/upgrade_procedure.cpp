@@ -84,6 +84,8 @@ void CUSBDlg::StartUpgrade() {
     // How this logger is known when it comes back with its new firmware.
     m_upgradedDeviceId = ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID);
     m_upgradedImageVersion = g_image.load()->ImageVersionWord();
+    const std::u16string name = m_form.GetWindowText(IDC_DEVICE_NAME);
+    m_upgradeBranch.HoldOffSleep(name.empty() ? m_form.GetWindowText(IDC_DEVICE_ID) : name);
     // The reader tells an upgrade answer from a sender's by g_upgradeState
     // after it has handed the report over. Until it has posted its next read,
     // the answer just consumed here (the parameter block's last chunk) may
@@ -100,7 +102,10 @@ void CUSBDlg::StartUpgrade() {
 
 int CUSBDlg::SendUpgradeStep(bool resend) {
     if (!resend && !BuildUpgradeReport()) return 0;
-    return WriteUpgradeReport();
+    const int written = WriteUpgradeReport();
+    // With the restart gone the image is the logger's: the machine may sleep.
+    if (g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING) m_upgradeBranch.LetSleep();
+    return written;
 }
 
 // Puts the next upgrade report in g_outReport; false when nothing is to be

@@ -34,6 +34,7 @@
 #include "params/block_layout.h"
 #include "platform/ansi_code_page.h"
 #include "platform/message_box.h"
+#include "platform/sleep_inhibitor.h"
 #include "sim/stand_in_images.h"
 #include "support/dialog_rig.h"
 
@@ -280,6 +281,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InstallStandInImages();
     // The dialog's reader thread never starts: the fuzzer runs its loop.
     SetReaderThreadStarter([](std::function<void()>) { return std::thread(); });
+    // Nor does an upgrade ask the machine's bus for a lock.
+    SetSleepInhibitor(NoSleepInhibitor);
     return 0;
 }
 

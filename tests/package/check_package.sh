@@ -78,7 +78,7 @@ metainfo_version=$(grep -o -m1 '<release version="[^"]*"' \
 [ "$(dpkg-deb -f "$deb" Package)" = datalogger-config ] || fail "the package is not named datalogger-config"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package's section is not utils"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libhidapi-hidraw0; do
+for library in libqt6widgets6 libhidapi-hidraw0 libsystemd0; do
     [[ "$depends" == *"$library"* ]] || fail "Depends names no $library (did dpkg-shlibdeps run?): $depends"
 done
 
