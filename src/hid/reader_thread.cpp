@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "hid/link_state.h"
 #include "hid/upgrade_branch.h"
@@ -60,10 +61,26 @@ bool ReaderThread::Start() {
 }
 
 void ReaderThread::Stop() {
-    if (!thread_.joinable()) return;
-    stop_.request_stop();  // wakes every wait of the reader
-    Hid().InterruptReads();
-    thread_.join();
+    if (thread_.joinable()) {
+        stop_.request_stop();  // wakes every wait of the reader
+        Hid().InterruptReads();
+        thread_.join();
+    }
+    // Closed here, once no read of the thread can use them any more. A write
+    // still under way ends on its writer's thread, which then closes the
+    // device and lets go of the node.
+    CloseHandles();
+}
+
+void ReaderThread::CloseHandles() {
+    // The link's handles are this reader's only if it opened them.
+    HidAccess* const access = std::exchange(heldBy_, nullptr);
+    if (!access) return;
+    const HidHandle read = g_hRead.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel);
+    const HidHandle write = g_hWrite.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel);
+    g_devicePath.clear();
+    if (read != INVALID_HID_HANDLE) access->Close(read);
+    if (write != INVALID_HID_HANDLE) access->Close(write);
 }
 
 void ReaderThread::Run() {
@@ -181,9 +198,7 @@ void ReaderThread::CheckPresence() {
 }
 
 void ReaderThread::CloseDevice() {
-    Hid().Close(g_hRead.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
-    Hid().Close(g_hWrite.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
-    g_devicePath.clear();
+    CloseHandles();
     // Another logger may still be attached, or this one back at once.
     lookSoon_ = true;
     SetLinkEvent(LINK_LOST);
@@ -222,6 +237,7 @@ void ReaderThread::OpenDevice() {
     const HidHandle read = Hid().OpenForReading(g_devicePath);
     const HidHandle write = Hid().OpenForWriting(g_devicePath);
     if (read != INVALID_HID_HANDLE && write != INVALID_HID_HANDLE) {
+        heldBy_ = &Hid();
         g_hRead.store(read, std::memory_order_release);
         g_hWrite.store(write, std::memory_order_release);
         g_replyState.store(REPLY_NONE, std::memory_order_release);

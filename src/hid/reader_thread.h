@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/hid_access.h"
 #include "platform/waits.h"
 
 class UpgradeBranch;
@@ -35,6 +36,9 @@ public:
     // it, the dialog carries on without a reader (no logger is ever found);
     // false then.
     bool Start();
+    // Ends the thread and lets go of the logger it has open, if any: both
+    // handles are closed (with them the node's lock and the writer), so that
+    // a dialog that ends leaves nothing held of a logger that stays attached.
     void Stop();
 
     // One pass of the thread's loop, on the calling thread, for a test that
@@ -50,8 +54,14 @@ private:
     void TakeReport(uint32_t count);
     void CheckPresence();
     void CloseDevice();
+    // Closes both handles, through the access that opened them.
+    void CloseHandles();
 
     UpgradeBranch* upgrade_;
+    // The access this reader's open handles belong to; null while it has
+    // none. Kept so that a stop closes them even after the program has
+    // already taken its access away.
+    HidAccess* heldBy_ = nullptr;
     std::thread thread_;
     std::stop_source stop_;
     // The last upgrade answer was accepted: send the next report as soon as

@@ -190,6 +190,40 @@ TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {
     EXPECT_NE(rig.out.str().find("third_channel: illuminance"), std::string::npos);
 }
 
+// A session lets go of its logger when it ends, whether the logger stays or
+// not: a node kept open keeps its number on a real kernel (the logger would
+// come back from an upgrade's restart elsewhere) and holds one of the few
+// hidraw numbers. So nothing is open after a command, and at no time is
+// more than one logger's pair of handles: a probe of each logger for a
+// device ID lets go of it before the next is tried.
+TEST(Cli, EverySessionLetsGoOfItsLogger) {
+    const std::string profile =
+        R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"--device", "/dev/hidraw-sim1", "show"},
+        {"--device", "/dev/hidraw-sim0", "check", "PROFILE"},
+        {"--device", "/dev/hidraw-sim0", "apply", "PROFILE"},
+        {"--device", "SIM-0002", "show"},
+        {"--device", "SIM-0002", "apply", "PROFILE"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::string said;
+        for (const std::string& arg : command) said += arg + " ";
+        SCOPED_TRACE(said);
+        CliRig rig("noise,wind");
+        std::vector<std::string> args = {"datalogger-cli"};
+        for (const std::string& arg : command) args.push_back(arg == "PROFILE" ? rig.File("p.json", profile) : arg);
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        CliContext context{rig.bus, rig.out, rig.err};
+        const int status = RunCli(static_cast<int>(argv.size()), argv.data(), context);
+        EXPECT_TRUE(status == CLI_OK || status == CLI_DIFFERS) << rig.err.str();
+        EXPECT_EQ(rig.bus.OpenHandles(), 0);
+        EXPECT_EQ(rig.bus.MostOpenHandles(), 2);
+    }
+}
+
 TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     CliRig rig;
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");

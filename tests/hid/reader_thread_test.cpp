@@ -6,6 +6,7 @@
 
 #include "hid/command_exchange.h"
 #include "platform/utf8.h"
+#include "support/auto_advancing_clock.h"
 #include "support/link_rig.h"
 #include "support/manual_clock.h"
 
@@ -65,6 +66,34 @@ TEST(ReaderThread, IdleLossIsNoticedWithinAboutASecond) {
     rig.bus.Replug(id);
     EXPECT_EQ(TakeEventsFor(1500ms), (std::vector<int32_t>{LINK_LOST, LINK_OPENED}));
     EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
+}
+
+// A reader that ends lets go of the logger it has open, and so does a reset
+// of the link's state: nothing of a logger that stays attached is held.
+TEST(ReaderThread, AReaderThatEndsLetsGoOfItsLogger) {
+    {
+        SCOPED_TRACE("the thread stopped");
+        LinkRig rig;
+        rig.Connect();
+        ASSERT_TRUE(rig.connected);
+        rig.reader.Stop();
+        EXPECT_EQ(rig.bus.OpenHandles(), 0);
+        EXPECT_FALSE(DeviceOpen());
+        // Started again, it finds the logger afresh.
+        rig.reader.Start();
+        EXPECT_TRUE(rig.TakeLinkEvent(LINK_OPENED));
+    }
+    {
+        SCOPED_TRACE("driven a pass at a time, then the state reset");
+        AutoAdvancingClock clock;
+        const TakingPart driving;
+        LinkRig rig;
+        rig.bus.Plug();
+        for (int pass = 0; pass < 10 && !DeviceOpen(); ++pass) rig.reader.RunOnce();
+        ASSERT_TRUE(DeviceOpen());
+        ResetLinkState();
+        EXPECT_EQ(rig.bus.OpenHandles(), 0);
+    }
 }
 
 // A logger held by another program is retried silently; one this user may
