@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -74,7 +76,14 @@ private:
     MonotonicTime followUntil_{};  // looks on the short period until then
     // Paths of loggers this user may not open that were already said.
     std::vector<std::string> notPermittedSaid_;
+    // Since when each path has refused this user without a break.
+    std::map<std::string, MonotonicTime> refusedSince_;
 };
+
+// How long a logger's node must refuse this user before the refusal is
+// believed: a new node is root's until udev has applied the rule that gives
+// it to the user, and a reader that looks in that gap is refused too.
+constexpr std::chrono::seconds NOT_PERMITTED_AFTER{2};
 
 // What the user is told when a logger is found that this user may not open:
 // the rule that gives the logged-in user the logger, and the command that

@@ -61,15 +61,15 @@ bool SimBus::WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_t
     }
 }
 
-bool SimBus::NodeNotYetGiven(const Slot& slot) const {
-    return Now() - slot.pluggedAt < slot.logger.faults.notPermittedFor;
+bool SimBus::NodeHeldBack(const Slot& slot) const {
+    return Now() - slot.pluggedAt < slot.logger.faults.unopenableFor;
 }
 
 bool SimBus::OpenNotPermitted(const std::string& path) {
     std::lock_guard lock(mutex_);
     return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
         if (slot->path != path || !slot->present) return false;
-        return (!slot->logger.faults.openable && !slot->logger.faults.permitted) || NodeNotYetGiven(*slot);
+        return (!slot->logger.faults.openable || NodeHeldBack(*slot)) && !slot->logger.faults.permitted;
     });
 }
 
@@ -184,7 +184,7 @@ HidHandle SimBus::Open(const std::string& path, bool forReading) {
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = *slots_[i];
         if (slot.path != path || !slot.present) continue;
-        if (!slot.logger.faults.openable || NodeNotYetGiven(slot)) return INVALID_HID_HANDLE;
+        if (!slot.logger.faults.openable || NodeHeldBack(slot)) return INVALID_HID_HANDLE;
         // Like a hidraw node, a new reader sees only what arrives after it opened.
         if (forReading) slot.inbox.clear();
         const HidHandle handle = nextHandle_++;

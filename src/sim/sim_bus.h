@@ -114,8 +114,8 @@ private:
     };
 
     HidHandle Open(const std::string& path, bool forReading);
-    // udev has not yet given the logger's new node to the user.
-    bool NodeNotYetGiven(const Slot& slot) const;  // under mutex_
+    // The logger's node is new enough to be held back (unopenableFor).
+    bool NodeHeldBack(const Slot& slot) const;  // under mutex_
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
     void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
