@@ -15,7 +15,9 @@
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
+#include "support/auto_advancing_clock.h"
 #include "support/dialog_rig.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -254,6 +256,52 @@ TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
         EXPECT_NE(line.find("\twritten and verified"), std::string::npos) << line;
     }
     EXPECT_TRUE(rig.bus.Received(0).size() > 0 && rig.bus.Received(1).size() > 0);
+}
+
+// Watch comes upon loggers as they are plugged, when their node may not be
+// openable yet: a new node refuses the user until udev has applied the rule
+// that gives it to the user, and another program may hold it for a while.
+// Neither is an outcome: the logger is written once it can be opened, not
+// passed over as one this user may never open or that is not there.
+TEST(Cli, WatchWritesALoggerWhoseNodeCouldNotBeOpenedAtFirst) {
+    const struct {
+        const char* what;
+        bool permitted;
+        std::chrono::seconds unopenableFor;
+    } cases[] = {
+        {"not yet the user's", false, std::chrono::seconds(1)},
+        {"held by another program past a load's time limit", true, std::chrono::seconds(12)},
+    };
+    AutoAdvancingClock clock;  // the tool's threads all take part in it
+    SetReaderThreadStarter(&StartWaitingThread);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CliRig rig("noise");
+        rig.bus.Modify(0, [&](SimLogger& l) {
+            l.faults.unopenableFor = c.unopenableFor;
+            l.faults.permitted = c.permitted;
+        });
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
+        SharedText printed;
+        std::ostream out(&printed);
+        int status = -1;
+        std::thread watch = StartWaitingThread([&] {
+            CliContext context{rig.bus, out, rig.err};
+            context.stop = &rig.stop;
+            const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
+            status = RunCli(3, argv, context);
+        });
+        EXPECT_TRUE(WaitByTheWall([&] { return !printed.Text().empty(); }, std::chrono::seconds(60)));
+        rig.stop = true;
+        NotifyWaiters();
+        watch.join();
+        EXPECT_EQ(status, CLI_OK);
+        const std::vector<std::string> lines = Lines(printed.Text());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("SIM-0001\t") && lines[0].ends_with("\twritten and verified")) << lines[0];
+        EXPECT_EQ(rig.err.str().find("may not open"), std::string::npos) << rig.err.str();
+    }
+    SetReaderThreadStarter(nullptr);
 }
 
 TEST(Cli, AnotherToolRunningRefusesTheStart) {
