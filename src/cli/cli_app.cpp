@@ -87,12 +87,15 @@ private:
     // Loads the logger at `path`; false, with the reason said, when it is
     // not there or refused.
     bool Load(LoggerSession& session, CliStatus& status);
-    CliStatus ApplyTo(const std::string& path, const Profile& profile, std::string& line);
+    // `settled` (when asked for) is false when the logger was never opened:
+    // nothing was tried with it, and it may be tried again.
+    CliStatus ApplyTo(const std::string& path, const Profile& profile, std::string& line, bool* settled = nullptr);
     void Progress(uint32_t sent, uint32_t size);
 
     CliContext& c_;
     Options o_;
     int shownPercent_ = -1;
+    LoggerSession::Load lastLoad_ = LoggerSession::Load::Absent;  // of the last Load
 };
 
 CliStatus Cli::SayStopping() {
@@ -103,7 +106,8 @@ CliStatus Cli::SayStopping() {
 }
 
 bool Cli::Load(LoggerSession& session, CliStatus& status) {
-    switch (session.AwaitLoaded(LOAD_LIMIT)) {
+    lastLoad_ = session.AwaitLoaded(LOAD_LIMIT);
+    switch (lastLoad_) {
     case LoggerSession::Load::Loaded: return true;
     case LoggerSession::Load::Stopped:
         status = SayStopping();
@@ -228,10 +232,12 @@ void Cli::Progress(uint32_t sent, uint32_t size) {
     c_.err << "upgrading the firmware: " << percent / 10 * 10 << "%\n" << std::flush;
 }
 
-CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::string& line) {
+CliStatus Cli::ApplyTo(const std::string& path, const Profile& profile, std::string& line, bool* settled) {
     LoggerSession session(c_.bus, path, !o_.noVerify, c_.err, c_.stop);
     CliStatus status = CLI_OK;
+    if (settled) *settled = true;
     if (!Load(session, status)) {
+        if (settled) *settled = lastLoad_ != LoggerSession::Load::Absent;
         line = path + "\t\tnot written: " + (status == CLI_STOPPED ? "stopped before it was read" : "no logger to write to");
         return status;
     }
@@ -337,7 +343,10 @@ int Cli::Check(const Profile& profile) {
 
 int Cli::Watch(const Profile& profile) {
     c_.err << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
-    std::vector<std::string> done;  // written and still attached
+    // Loggers whose outcome is final (written, refused, failed, or not this
+    // user's) and that are still attached. One that could not be opened yet
+    // (udev not done with its node, another program holding it) has none.
+    std::vector<std::string> done;
     CliStatus status = CLI_OK;
     while (!Stopped()) {
         const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
@@ -346,7 +355,9 @@ int Cli::Watch(const Profile& profile) {
         for (const std::string& path : paths) {
             if (Stopped() || std::find(done.begin(), done.end(), path) != done.end()) continue;
             std::string line;
-            const CliStatus one = ApplyTo(path, profile, line);
+            bool settled = true;
+            const CliStatus one = ApplyTo(path, profile, line, &settled);
+            if (!settled) continue;  // tried again in the next round
             c_.out << line << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);

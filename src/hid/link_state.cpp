@@ -46,8 +46,13 @@ void ResetLinkState() {
     for (std::string& path : g_devicePaths) path.clear();
     g_deviceCount = 0;
     g_devicePath.clear();
-    g_hRead = INVALID_HID_HANDLE;
-    g_hWrite = INVALID_HID_HANDLE;
+    // Handles a reader left open are closed, not forgotten: forgotten, they
+    // would hold the logger's node (and its number) until the process ends.
+    for (std::atomic<HidHandle>* handle : {&g_hRead, &g_hWrite}) {
+        const HidHandle open = handle->exchange(INVALID_HID_HANDLE);
+        if (open == INVALID_HID_HANDLE) continue;
+        if (HidAccess* access = HidIfSet()) access->Close(open);
+    }
     g_outReport.fill(0);
     g_inReport.fill(0);
     g_replyState = REPLY_NONE;

@@ -37,7 +37,8 @@ extern std::atomic<uint8_t> g_upgradeState;
 extern std::array<uint8_t, PARAMETER_BUFFER_SIZE> g_deviceInfo;
 
 // Puts every variable above, and the record queue, back to the state the
-// program starts in (no device, nothing pending). Call with no reader running.
+// program starts in (no device, nothing pending); handles still open are
+// closed through the HID access in place. Call with no reader running.
 void ResetLinkState();
 
 inline bool DeviceOpen() { return g_hWrite.load(std::memory_order_acquire) != INVALID_HID_HANDLE; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "hid/link_state.h"
 #include "hid/upgrade_branch.h"
@@ -60,10 +61,26 @@ bool ReaderThread::Start() {
 }
 
 void ReaderThread::Stop() {
-    if (!thread_.joinable()) return;
-    stop_.request_stop();  // wakes every wait of the reader
-    Hid().InterruptReads();
-    thread_.join();
+    if (thread_.joinable()) {
+        stop_.request_stop();  // wakes every wait of the reader
+        Hid().InterruptReads();
+        thread_.join();
+    }
+    // Closed here, once no read of the thread can use them any more. A write
+    // still under way ends on its writer's thread, which then closes the
+    // device and lets go of the node.
+    CloseHandles();
+}
+
+void ReaderThread::CloseHandles() {
+    // The link's handles are this reader's only if it opened them.
+    HidAccess* const access = std::exchange(heldBy_, nullptr);
+    if (!access) return;
+    const HidHandle read = g_hRead.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel);
+    const HidHandle write = g_hWrite.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel);
+    g_devicePath.clear();
+    if (read != INVALID_HID_HANDLE) access->Close(read);
+    if (write != INVALID_HID_HANDLE) access->Close(write);
 }
 
 void ReaderThread::Run() {
@@ -181,9 +198,7 @@ void ReaderThread::CheckPresence() {
 }
 
 void ReaderThread::CloseDevice() {
-    Hid().Close(g_hRead.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
-    Hid().Close(g_hWrite.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
-    g_devicePath.clear();
+    CloseHandles();
     // Another logger may still be attached, or this one back at once.
     lookSoon_ = true;
     SetLinkEvent(LINK_LOST);
@@ -212,9 +227,11 @@ void ReaderThread::OpenDevice() {
     std::copy_n(paths.begin(), count, g_devicePaths.begin());
     g_deviceCount.store(static_cast<uint8_t>(count), std::memory_order_release);
     // A logger that went is a new plug when it comes back.
-    std::erase_if(notPermittedSaid_, [&paths](const std::string& said) {
-        return std::find(paths.begin(), paths.end(), said) == paths.end();
-    });
+    const auto gone = [&paths](const std::string& path) {
+        return std::find(paths.begin(), paths.end(), path) == paths.end();
+    };
+    std::erase_if(notPermittedSaid_, gone);
+    std::erase_if(refusedSince_, [&gone](const auto& refused) { return gone(refused.first); });
     lookSoon_ = count != 0;
     if (count == 0) return;
 
@@ -222,6 +239,8 @@ void ReaderThread::OpenDevice() {
     const HidHandle read = Hid().OpenForReading(g_devicePath);
     const HidHandle write = Hid().OpenForWriting(g_devicePath);
     if (read != INVALID_HID_HANDLE && write != INVALID_HID_HANDLE) {
+        refusedSince_.erase(g_devicePath);
+        heldBy_ = &Hid();
         g_hRead.store(read, std::memory_order_release);
         g_hWrite.store(write, std::memory_order_release);
         g_replyState.store(REPLY_NONE, std::memory_order_release);
@@ -230,11 +249,18 @@ void ReaderThread::OpenDevice() {
     }
     // Held by another program, or not yet accessible: try again next round,
     // without a message. A logger this user may not open at all is said once
-    // per plug, with the fix, since no retry will ever open it.
+    // per plug, with the fix, since no retry will ever open it; but a node
+    // udev has not finished refuses the user just the same for a moment, so
+    // a refusal is believed only once it has lasted.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
-    if (Hid().OpenNotPermitted(g_devicePath) &&
-        std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
+    if (!Hid().OpenNotPermitted(g_devicePath)) {
+        refusedSince_.erase(g_devicePath);
+        return;
+    }
+    const MonotonicTime since = refusedSince_.try_emplace(g_devicePath, Now()).first->second;
+    if (Now() - since < NOT_PERMITTED_AFTER) return;
+    if (std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
         notPermittedSaid_.push_back(g_devicePath);
         AfxMessageBox(NotPermittedMessage(g_devicePath));
     }

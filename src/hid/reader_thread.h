@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/hid_access.h"
 #include "platform/waits.h"
 
 class UpgradeBranch;
@@ -35,6 +38,9 @@ public:
     // it, the dialog carries on without a reader (no logger is ever found);
     // false then.
     bool Start();
+    // Ends the thread and lets go of the logger it has open, if any: both
+    // handles are closed (with them the node's lock and the writer), so that
+    // a dialog that ends leaves nothing held of a logger that stays attached.
     void Stop();
 
     // One pass of the thread's loop, on the calling thread, for a test that
@@ -50,8 +56,14 @@ private:
     void TakeReport(uint32_t count);
     void CheckPresence();
     void CloseDevice();
+    // Closes both handles, through the access that opened them.
+    void CloseHandles();
 
     UpgradeBranch* upgrade_;
+    // The access this reader's open handles belong to; null while it has
+    // none. Kept so that a stop closes them even after the program has
+    // already taken its access away.
+    HidAccess* heldBy_ = nullptr;
     std::thread thread_;
     std::stop_source stop_;
     // The last upgrade answer was accepted: send the next report as soon as
@@ -64,7 +76,14 @@ private:
     MonotonicTime followUntil_{};  // looks on the short period until then
     // Paths of loggers this user may not open that were already said.
     std::vector<std::string> notPermittedSaid_;
+    // Since when each path has refused this user without a break.
+    std::map<std::string, MonotonicTime> refusedSince_;
 };
+
+// How long a logger's node must refuse this user before the refusal is
+// believed: a new node is root's until udev has applied the rule that gives
+// it to the user, and a reader that looks in that gap is refused too.
+constexpr std::chrono::seconds NOT_PERMITTED_AFTER{2};
 
 // What the user is told when a logger is found that this user may not open:
 // the rule that gives the logged-in user the logger, and the command that

@@ -61,6 +61,8 @@ std::atomic<HidAccess*> g_hidAccess{nullptr};
 
 void SetHidAccess(HidAccess* access) { g_hidAccess.store(access, std::memory_order_release); }
 
+HidAccess* HidIfSet() { return g_hidAccess.load(std::memory_order_acquire); }
+
 HidAccess& Hid() {
     HidAccess* access = g_hidAccess.load(std::memory_order_acquire);
     assert(access != nullptr && "SetHidAccess must run before the link is used");

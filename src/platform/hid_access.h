@@ -135,3 +135,5 @@ public:
 // The realisation in use. Set once before the reader thread starts.
 void SetHidAccess(HidAccess* access);
 HidAccess& Hid();
+// The same, or null when none is set.
+HidAccess* HidIfSet();

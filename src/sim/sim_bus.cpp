@@ -24,6 +24,7 @@ int SimBus::Plug(SimLogger logger, std::string path) {
     auto slot = std::make_unique<Slot>();
     slot->logger = std::move(logger);
     slot->path = path.empty() ? "/dev/hidraw-sim" + std::to_string(id) : std::move(path);
+    slot->pluggedAt = Now();
     slots_.push_back(std::move(slot));
     DeviceChangedLocked();
     return id;
@@ -60,11 +61,15 @@ bool SimBus::WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_t
     }
 }
 
+bool SimBus::NodeHeldBack(const Slot& slot) const {
+    return Now() - slot.pluggedAt < slot.logger.faults.unopenableFor;
+}
+
 bool SimBus::OpenNotPermitted(const std::string& path) {
     std::lock_guard lock(mutex_);
     return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
-        return slot->path == path && slot->present && !slot->logger.faults.openable &&
-               !slot->logger.faults.permitted;
+        if (slot->path != path || !slot->present) return false;
+        return (!slot->logger.faults.openable || NodeHeldBack(*slot)) && !slot->logger.faults.permitted;
     });
 }
 
@@ -86,6 +91,7 @@ void SimBus::Replug(int id) {
     std::lock_guard lock(mutex_);
     slots_.at(id)->present = true;
     slots_.at(id)->backAt.reset();
+    slots_.at(id)->pluggedAt = Now();
     DeviceChangedLocked();
 }
 
@@ -101,6 +107,7 @@ void SimBus::ComeBackLocked() {
         if (slot->backAt && *slot->backAt <= now) {
             slot->present = true;
             slot->backAt.reset();
+            slot->pluggedAt = now;
             DeviceChangedLocked();
         }
     }
@@ -130,6 +137,16 @@ std::vector<uint8_t> SimBus::Block(int id) {
 std::vector<uint8_t> SimBus::Image(int id) {
     std::lock_guard lock(mutex_);
     return slots_.at(id)->logger.Image();
+}
+
+int SimBus::OpenHandles() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(handles_.size());
+}
+
+int SimBus::MostOpenHandles() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(mostHandles_);
 }
 
 int SimBus::PostedReads(int id) {
@@ -167,11 +184,12 @@ HidHandle SimBus::Open(const std::string& path, bool forReading) {
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = *slots_[i];
         if (slot.path != path || !slot.present) continue;
-        if (!slot.logger.faults.openable) return INVALID_HID_HANDLE;
+        if (!slot.logger.faults.openable || NodeHeldBack(slot)) return INVALID_HID_HANDLE;
         // Like a hidraw node, a new reader sees only what arrives after it opened.
         if (forReading) slot.inbox.clear();
         const HidHandle handle = nextHandle_++;
         handles_[handle] = {static_cast<int>(i), slot.generation, forReading, interrupts_};
+        mostHandles_ = std::max(mostHandles_, handles_.size());
         return handle;
     }
     return INVALID_HID_HANDLE;

@@ -47,6 +47,10 @@ public:
     int Enumerations() const { return enumerations_.load(); }
     // The longest single read wait asked for so far, in ms.
     int LongestReadWait() const { return longestReadWait_.load(); }
+    // Handles opened and not yet closed, and the most there ever were at
+    // once: a session that ends lets go of its logger.
+    int OpenHandles();
+    int MostOpenHandles();
     // Delivers an input report the logger was not asked for; `length` below
     // REPORT_SIZE delivers only its first bytes, as hidraw hands over a
     // shorter report of another id.
@@ -100,6 +104,7 @@ private:
         int slowWrites = 0;
         std::chrono::milliseconds slowWriteDuration{0};
         bool writeHeld = false;
+        MonotonicTime pluggedAt{};  // when its node last appeared
     };
     struct OpenHandle {
         int slot;
@@ -109,6 +114,8 @@ private:
     };
 
     HidHandle Open(const std::string& path, bool forReading);
+    // The logger's node is new enough to be held back (unopenableFor).
+    bool NodeHeldBack(const Slot& slot) const;  // under mutex_
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
     void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
@@ -136,6 +143,7 @@ private:
     // Writer threads of this bus that may still call back into it.
     std::atomic<int> liveWriters_{0};
     HidHandle nextHandle_ = 1;
+    size_t mostHandles_ = 0;
     unsigned interrupts_ = 0;
     const MonotonicTime epoch_;
 };

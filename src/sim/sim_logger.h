@@ -27,6 +27,11 @@ struct SimFaults {
     int goAwayAtReport = 0;       // unplugged when this report (1-based) arrives; 0: never
     bool openable = true;         // false: enumerated, but every open fails
     bool permitted = true;        // with openable false: it fails as a node not the user's
+    // Each new node of the logger (a plug, a return from a restart) cannot be
+    // opened for this long on the program's clock: as a node not yet the
+    // user's until udev has applied the rule (with permitted false), or one
+    // that another program holds for a while.
+    std::chrono::milliseconds unopenableFor{0};
     uint8_t endStatus = 0;        // payload byte 0 of the answer to the end record
     uint8_t readChunk = 58;       // payload bytes per parameter-block answer
     int emptyBlockAnswers = 0;    // parameter-block answers that carry nothing

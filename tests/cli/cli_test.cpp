@@ -17,6 +17,7 @@
 #include "profile/profile_json.h"
 #include "support/auto_advancing_clock.h"
 #include "support/dialog_rig.h"
+#include "support/manual_clock.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
@@ -288,6 +289,40 @@ TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {
     EXPECT_NE(rig.out.str().find("third_channel: illuminance"), std::string::npos);
 }
 
+// A session lets go of its logger when it ends, whether the logger stays or
+// not: a node kept open keeps its number on a real kernel (the logger would
+// come back from an upgrade's restart elsewhere) and holds one of the few
+// hidraw numbers. So nothing is open after a command, and at no time is
+// more than one logger's pair of handles: a probe of each logger for a
+// device ID lets go of it before the next is tried.
+TEST(Cli, EverySessionLetsGoOfItsLogger) {
+    const std::string profile =
+        R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"--device", "/dev/hidraw-sim1", "show"},
+        {"--device", "/dev/hidraw-sim0", "check", "PROFILE"},
+        {"--device", "/dev/hidraw-sim0", "apply", "PROFILE"},
+        {"--device", "SIM-0002", "show"},
+        {"--device", "SIM-0002", "apply", "PROFILE"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::string said;
+        for (const std::string& arg : command) said += arg + " ";
+        SCOPED_TRACE(said);
+        CliRig rig("noise,wind");
+        std::vector<std::string> args = {"datalogger-cli"};
+        for (const std::string& arg : command) args.push_back(arg == "PROFILE" ? rig.File("p.json", profile) : arg);
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        CliContext context{rig.bus, rig.out, rig.err};
+        const int status = RunCli(static_cast<int>(argv.size()), argv.data(), context);
+        EXPECT_TRUE(status == CLI_OK || status == CLI_DIFFERS) << rig.err.str();
+        EXPECT_EQ(rig.bus.OpenHandles(), 0);
+        EXPECT_EQ(rig.bus.MostOpenHandles(), 2);
+    }
+}
+
 TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     CliRig rig;
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
@@ -318,6 +353,51 @@ TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
         EXPECT_NE(line.find("\twritten and verified"), std::string::npos) << line;
     }
     EXPECT_TRUE(rig.bus.Received(0).size() > 0 && rig.bus.Received(1).size() > 0);
+}
+
+// Watch comes upon loggers as they are plugged, when their node may not be
+// openable yet: a new node refuses the user until udev has applied the rule
+// that gives it to the user, and another program may hold it for a while.
+// Neither is an outcome: the logger is written once it can be opened, not
+// passed over as one this user may never open or that is not there.
+TEST(Cli, WatchWritesALoggerWhoseNodeCouldNotBeOpenedAtFirst) {
+    const struct {
+        const char* what;
+        bool permitted;
+        std::chrono::seconds unopenableFor;
+    } cases[] = {
+        {"not yet the user's", false, std::chrono::seconds(1)},
+        {"held by another program past a load's time limit", true, std::chrono::seconds(12)},
+    };
+    AutoAdvancingClock clock;  // the tool's threads all take part in it
+    SetReaderThreadStarter(&StartWaitingThread);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CliRig rig("noise");
+        rig.bus.Modify(0, [&](SimLogger& l) {
+            l.faults.unopenableFor = c.unopenableFor;
+            l.faults.permitted = c.permitted;
+        });
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
+        SharedText printed;
+        std::ostream out(&printed);
+        int status = -1;
+        std::thread watch = StartWaitingThread([&] {
+            CliContext context{rig.bus, out, rig.err};
+            context.stop = &rig.stop;
+            const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
+            status = RunCli(3, argv, context);
+        });
+        EXPECT_TRUE(WaitByTheWall([&] { return !printed.Text().empty(); }, std::chrono::seconds(60)));
+        rig.stop.Request("the test");
+        watch.join();
+        EXPECT_EQ(status, CLI_OK);
+        const std::vector<std::string> lines = Lines(printed.Text());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("SIM-0001\t") && lines[0].ends_with("\twritten and verified")) << lines[0];
+        EXPECT_EQ(rig.err.str().find("may not open"), std::string::npos) << rig.err.str();
+    }
+    SetReaderThreadStarter(nullptr);
 }
 
 TEST(Cli, AnotherToolRunningRefusesTheStart) {

@@ -8,6 +8,9 @@
 #include <fstream>
 
 #include "hid/hidapi_access.h"
+#include "hid/link_state.h"
+#include "hid/reader_thread.h"
+#include "hid/report_writer.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ struct FakeDevice {
     static inline int readResult = 0;
     static inline int readErrno = 0;  // a failed read leaves errno at it
     static inline int token = 0;
+    static inline std::atomic<int> closes = 0;  // counted on the writer's thread too
 
     static int Init() { return initResult; }
     static int Exit() { return 0; }
@@ -36,7 +40,7 @@ struct FakeDevice {
         if (readResult < 0 && readErrno != 0) errno = readErrno;
         return readResult;
     }
-    static void Close(hid_device*) {}
+    static void Close(hid_device*) { ++closes; }
 
     static HidapiCalls Calls() { return {Init, Exit, Open, Write, Read, Close}; }
     static void Reset() {
@@ -47,6 +51,7 @@ struct FakeDevice {
         writeResult = REPORT_SIZE;
         readResult = 0;
         readErrno = 0;
+        closes = 0;
     }
 };
 
@@ -172,6 +177,37 @@ TEST_F(HidapiFailures, AnOpenLoggerIsHeldAgainstEveryOtherOpener) {
     const HidHandle taken = second.OpenForReading(node.Path());
     EXPECT_NE(taken, INVALID_HID_HANDLE);
     second.Close(taken);
+}
+
+// hidapi's realisation with one logger, at a node the test made.
+class OneNodeAccess : public HidapiAccess {
+public:
+    explicit OneNodeAccess(std::string node) : HidapiAccess(FakeDevice::Calls()), node_(std::move(node)) {}
+    std::vector<std::string> EnumerateLoggers() override { return {node_}; }
+
+private:
+    const std::string node_;
+};
+
+// A reader that stops closes both of its devices, ends the writer and lets
+// go of the node's lock: the logger is free for the next opener at once.
+TEST_F(HidapiFailures, AStoppedReaderClosesTheLoggerAndLetsGoOfItsNode) {
+    FakeNode node;
+    ASSERT_TRUE(node.Made());
+    OneNodeAccess access(node.Path());
+    ResetLinkState();
+    SetHidAccess(&access);
+    ReaderThread reader;
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(WaitFor([] { return g_linkEvent.load() == LINK_OPENED; }, std::chrono::seconds(10)));
+    reader.Stop();
+    EXPECT_EQ(FakeDevice::closes, 2);
+    EXPECT_EQ(ReportWriter::Running(), 0);
+    HidapiAccess next(FakeDevice::Calls());
+    const HidHandle taken = next.OpenForReading(node.Path());
+    EXPECT_NE(taken, INVALID_HID_HANDLE);
+    next.Close(taken);
+    SetHidAccess(nullptr);
 }
 
 // hidapi that did not start is never called on: nothing is found, opened or

@@ -6,6 +6,7 @@
 
 #include "hid/command_exchange.h"
 #include "platform/utf8.h"
+#include "support/auto_advancing_clock.h"
 #include "support/link_rig.h"
 #include "support/manual_clock.h"
 
@@ -67,11 +68,50 @@ TEST(ReaderThread, IdleLossIsNoticedWithinAboutASecond) {
     EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
 }
 
+// A reader that ends lets go of the logger it has open, and so does a reset
+// of the link's state: nothing of a logger that stays attached is held.
+TEST(ReaderThread, AReaderThatEndsLetsGoOfItsLogger) {
+    {
+        SCOPED_TRACE("the thread stopped");
+        LinkRig rig;
+        rig.Connect();
+        ASSERT_TRUE(rig.connected);
+        rig.reader.Stop();
+        EXPECT_EQ(rig.bus.OpenHandles(), 0);
+        EXPECT_FALSE(DeviceOpen());
+        // Started again, it finds the logger afresh.
+        rig.reader.Start();
+        EXPECT_TRUE(rig.TakeLinkEvent(LINK_OPENED));
+    }
+    {
+        SCOPED_TRACE("driven a pass at a time, then the state reset");
+        AutoAdvancingClock clock;
+        const TakingPart driving;
+        LinkRig rig;
+        rig.bus.Plug();
+        for (int pass = 0; pass < 10 && !DeviceOpen(); ++pass) rig.reader.RunOnce();
+        ASSERT_TRUE(DeviceOpen());
+        ResetLinkState();
+        EXPECT_EQ(rig.bus.OpenHandles(), 0);
+    }
+}
+
+// The reader's thread takes part in the program's clock (see
+// AutoAdvancingClock) while this lives.
+class ReaderTakesPart {
+public:
+    ReaderTakesPart() { SetReaderThreadStarter(&StartWaitingThread); }
+    ~ReaderTakesPart() { SetReaderThreadStarter(nullptr); }
+};
+
 // A logger held by another program is retried silently; one this user may
 // not open is also retried, but said once per plug, with the fix.
 TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedAndSaidOnlyWhenNotPermitted) {
     for (const bool permitted : {true, false}) {
         SCOPED_TRACE(permitted ? "held by another program" : "not permitted");
+        AutoAdvancingClock clock;
+        const TakingPart waiting;
+        const ReaderTakesPart reading;
         LinkRig rig;
         SimLogger logger;
         logger.faults.openable = false;
@@ -81,8 +121,9 @@ TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedAndSaidOnlyWhenNotPermitted
         const std::vector<std::u16string> said =
             permitted ? std::vector<std::u16string>{} : std::vector<std::u16string>{NotPermittedMessage(rig.bus.Path(id))};
         // Tried again and again, said at most once.
-        ASSERT_TRUE(WaitFor([&] { return rig.bus.Enumerations() >= 4; }, 5s));
-        EXPECT_TRUE(TakeEventsFor(100ms).empty());
+        WaitFor([] { return false; }, NOT_PERMITTED_AFTER + 1s);
+        EXPECT_GE(rig.bus.Enumerations(), 4);
+        EXPECT_EQ(g_linkEvent.load(), LINK_NONE);
         EXPECT_EQ(g_deviceCount.load(), 1);  // counted, though not opened
         EXPECT_EQ(rig.messages.Texts(), said);
 
@@ -93,11 +134,50 @@ TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedAndSaidOnlyWhenNotPermitted
         rig.messages.Clear();
         rig.bus.Replug(id);
         ASSERT_TRUE(WaitFor([&] { return g_deviceCount.load() == 1; }, 5s));
-        ASSERT_TRUE(WaitFor([&] { return rig.bus.Enumerations() >= looks + 4; }, 5s));
+        WaitFor([] { return false; }, NOT_PERMITTED_AFTER + 1s);
         EXPECT_EQ(rig.messages.Texts(), said);
 
         rig.bus.Modify(id, [](SimLogger& l) { l.faults.openable = true; });
         EXPECT_TRUE(rig.TakeLinkEvent(LINK_OPENED));
+    }
+}
+
+// A new node refuses the user until udev has applied the rule that gives it
+// to the user: a refusal that passes is waited out in silence, and only one
+// that lasts is said, once.
+TEST(ReaderThread, ANodeThatRefusesTheUserForAMomentIsOpenedWithoutAWord) {
+    const struct {
+        const char* what;
+        std::chrono::milliseconds refusedFor;
+        bool opened;
+    } cases[] = {
+        {"given to the user after a second", 1s, true},
+        {"never given", std::chrono::hours(1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoAdvancingClock clock;
+        const TakingPart waiting;
+        const ReaderTakesPart reading;
+        LinkRig rig;
+        SimLogger logger;
+        logger.faults.unopenableFor = c.refusedFor;
+        logger.faults.permitted = false;
+        const MonotonicTime plugged = Now();
+        const int id = rig.bus.Plug(logger);
+        rig.reader.Start();
+        const auto said = [&] { return !rig.messages.Texts().empty(); };
+        const auto opened = [] { return g_linkEvent.load() == LINK_OPENED; };
+        const MonotonicTime quietUntil = plugged + std::min<std::chrono::milliseconds>(c.refusedFor, NOT_PERMITTED_AFTER);
+        EXPECT_FALSE(WaitUntil([&] { return said() || opened(); }, quietUntil - 1ms));
+        EXPECT_EQ(WaitUntil(opened, plugged + NOT_PERMITTED_AFTER), c.opened);
+        if (c.opened) {
+            EXPECT_TRUE(rig.messages.Texts().empty());
+            continue;
+        }
+        EXPECT_TRUE(WaitUntil(said, plugged + NOT_PERMITTED_AFTER + 1s));
+        WaitFor([] { return false; }, 5s);
+        EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{NotPermittedMessage(rig.bus.Path(id))});
     }
 }
 
