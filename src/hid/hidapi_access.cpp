@@ -208,6 +208,11 @@ int HidapiAccess::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
     return device->writer->WriteNoWait(report);
 }
 
+bool HidapiAccess::WritePending(HidHandle handle) {
+    std::shared_ptr<Device> device = Find(handle);
+    return device && device->writer && device->writer->Pending();
+}
+
 void HidapiAccess::PostRead(HidHandle) {
     // hidraw queues every input report from the moment the node is opened,
     // so a read is always waiting in effect.

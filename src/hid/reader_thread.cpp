@@ -123,9 +123,18 @@ void ReaderThread::ReceiveReport() {
         if (upgrade_) writeUpgradeReport();
     }
 
+    // An upgrade report is answered only once its write has ended, which a
+    // logger erasing its flash can hold for seconds: while the write is
+    // pending the answer's wait has not begun.
+    bool writePending = false;
     for (;;) {
         if (stop_.stop_requested()) return;
         if (upgrade_ && upgrade_->FirstReportDue()) writeUpgradeReport();
+        if (Sending()) {
+            const bool pending = Hid().WritePending(g_hWrite.load(std::memory_order_acquire));
+            if (pending || writePending) deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
+            writePending = pending;
+        }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
         if (left.count() <= 0) {
             CheckPresence();
@@ -174,7 +183,12 @@ void ReaderThread::TakeReport(uint32_t count) {
 
 void ReaderThread::CheckPresence() {
     if (Hid().DeviceStillPresent(g_devicePath)) {
-        if (Sending() && upgrade_) upgrade_->SendUpgradeStep(true);
+        // A report whose write has not ended is on its way still: a copy
+        // would reach the logger twice, and its answer be taken for the
+        // next report's.
+        if (Sending() && upgrade_ && !Hid().WritePending(g_hWrite.load(std::memory_order_acquire))) {
+            upgrade_->SendUpgradeStep(true);
+        }
         return;
     }
     CloseDevice();

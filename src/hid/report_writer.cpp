@@ -85,6 +85,11 @@ ReportWriter::~ReportWriter() {
 
 int ReportWriter::Running() { return g_runningWriters.load(); }
 
+bool ReportWriter::Pending() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->writing || !shared_->queue.empty();
+}
+
 std::shared_ptr<ReportWriter::Job> ReportWriter::Submit(const uint8_t* report) {
     auto job = std::make_shared<Job>();
     std::memcpy(job->report.data(), report, REPORT_SIZE);

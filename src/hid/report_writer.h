@@ -42,6 +42,9 @@ public:
     // HidAccess::WriteReportNoWait: queued behind any write under way.
     int WriteNoWait(const uint8_t* report);
 
+    // A write submitted has not ended yet (HidAccess::WritePending).
+    bool Pending() const;
+
     // Writer threads that have not yet ended, in the whole process.
     static int Running();
 

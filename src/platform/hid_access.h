@@ -94,6 +94,14 @@ public:
     // immediate failure.
     virtual int WriteReportNoWait(HidHandle handle, const uint8_t* report) = 0;
 
+    // A write on `handle` has not ended yet: one handed over without waiting,
+    // or one WriteReport gave up waiting for. On hidraw such a write can take
+    // up to 5 s (a logger holds writes while it erases its flash). A report
+    // is answered only after its write has ended, so its answer's time limit
+    // runs from then, and a report still pending is never written again. A
+    // realisation whose writes end before they return has none.
+    virtual bool WritePending(HidHandle /*handle*/) { return false; }
+
     // Makes sure the next input report will be caught. Reports that arrive
     // between two reads must not be lost.
     virtual void PostRead(HidHandle handle) = 0;

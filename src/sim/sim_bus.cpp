@@ -225,6 +225,15 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
     return {WriteOutcome::Completed, true, REPORT_SIZE};
 }
 
+bool SimBus::WritePending(HidHandle handle) {
+    std::shared_ptr<ReportWriter> writer;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = writers_.find(handle); it != writers_.end()) writer = it->second;
+    }
+    return writer && writer->Pending();
+}
+
 WriteResult SimBus::WriteReport(HidHandle handle, const uint8_t* report) {
     if (const std::shared_ptr<ReportWriter> writer = WriterFor(handle)) return writer->Write(report);
     return Write(handle, report, true);

@@ -80,7 +80,7 @@ int RandomFault(std::mt19937& rng, SimLogger& logger, LoggerKind kind, bool atPl
     case 12: f.silentAnswers = 1; f.silentFromReport = received + Uniform(rng, 1, 50); break;
     case 13: f.stalledWrites = 1; break;
     case 14: f.illegalFrames = 1; f.illegalPL = static_cast<uint8_t>(Uniform(rng, 65, 255)); break;
-    case 15: slowWrites = SlowWrites{Uniform(rng, 1, 3), std::chrono::milliseconds(Uniform(rng, 100, 5500))}; break;
+    case HELD_WRITES_FAULT: slowWrites = SlowWrites{Uniform(rng, 1, 3), std::chrono::milliseconds(Uniform(rng, 100, 5500))}; break;
     }
     return fault;
 }

@@ -24,6 +24,9 @@ struct SlowWrites {
     std::chrono::milliseconds duration;
 };
 
+// The number of the fault that holds writes (SlowWrites).
+constexpr int HELD_WRITES_FAULT = 15;
+
 // Switches one fault on in `logger`, which has received what it holds so
 // far; `atPlug` before it is plugged. `slow` also draws the faults that wait
 // out a time-out of the tool (silence, stalled and held writes, illegal

@@ -11,6 +11,7 @@
 #include "support/configuration_codes.h"
 #include "sim/stand_in_images.h"
 #include "support/upgrade_rig.h"
+#include "support/wait_driven_clock.h"
 
 namespace {
 
@@ -120,6 +121,27 @@ TEST(WholeUpgrade, ASilentLoggerGetsTheSameBlockAgainUntilItAnswers) {
     EXPECT_EQ(reports[4], reports[5]);
     reports.erase(reports.begin() + 5);
     ExpectWholeImage(reports, *g_windImage.image);
+    EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+// A logger holds the write of a block in the middle of the image (as while it
+// erases its flash) for longer than an answer is waited for. The answer's
+// wait begins when the write has ended, and a block still on its way is not
+// written again: every block reaches the logger once, the image is whole,
+// the restart follows and the configuration after it.
+TEST(WholeUpgrade, ABlockWhoseWriteTheLoggerHoldsGoesOnce) {
+    using namespace std::chrono_literals;
+    WaitDrivenClock clock;
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return UpgradeReports(rig.bus.Received(id)).size() >= IMAGE_BLOCKS / 2; }));
+    rig.bus.SlowWrites(id, 1, 1500ms);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }, 60s));
+
+    ExpectWholeImage(UpgradeReports(rig.bus.Received(id)), *g_noiseImage.image);
+    EXPECT_EQ(LastCodes(rig.ReceivedCodes(id), WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 
