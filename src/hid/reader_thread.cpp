@@ -129,6 +129,10 @@ void ReaderThread::ReceiveReport() {
     bool writePending = false;
     for (;;) {
         if (stop_.stop_requested()) return;
+        if (Hid().WritesFailing(g_hWrite.load(std::memory_order_acquire))) {
+            LetGoOfWedgedDevice();
+            return;
+        }
         if (upgrade_ && upgrade_->FirstReportDue()) writeUpgradeReport();
         if (Sending()) {
             const bool pending = Hid().WritePending(g_hWrite.load(std::memory_order_acquire));
@@ -194,6 +198,29 @@ void ReaderThread::CheckPresence() {
     CloseDevice();
 }
 
+void ReaderThread::LetGoOfWedgedDevice() {
+    wedged_.push_back(g_devicePath);
+    CloseDevice();
+}
+
+std::vector<std::string> ReaderThread::UsableLoggers() {
+    std::vector<std::string> paths = Hid().EnumerateLoggers();
+    // A logger let go of for its failing writes is still attached, and would
+    // fail again as soon as it is opened: it is left alone, as if it were
+    // not there, until an enumeration no longer finds it (it was unplugged,
+    // or it restarted by itself). Trying it again after a pause instead
+    // would cost the user a "connect the logger" message every few seconds
+    // for as long as it stays wedged, when the message already asked for
+    // the one thing that helps.
+    std::erase_if(wedged_, [&paths](const std::string& path) {
+        return std::find(paths.begin(), paths.end(), path) == paths.end();
+    });
+    std::erase_if(paths, [this](const std::string& path) {
+        return std::find(wedged_.begin(), wedged_.end(), path) != wedged_.end();
+    });
+    return paths;
+}
+
 void ReaderThread::CloseDevice() {
     Hid().Close(g_hRead.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
     Hid().Close(g_hWrite.exchange(INVALID_HID_HANDLE, std::memory_order_acq_rel));
@@ -220,7 +247,7 @@ void ReaderThread::OpenDevice() {
         followUntil_ = Now() + FOLLOW_UP_SPAN;
         devicesSeen_ = changes;
     }
-    const std::vector<std::string> paths = Hid().EnumerateLoggers();
+    const std::vector<std::string> paths = UsableLoggers();
     for (std::string& path : g_devicePaths) path.clear();
     const size_t count = std::min(paths.size(), g_devicePaths.size());
     std::copy_n(paths.begin(), count, g_devicePaths.begin());

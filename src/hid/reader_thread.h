@@ -15,7 +15,8 @@ class UpgradeBranch;
 // looks for one whenever the HID devices change (every 50 ms when it cannot
 // be told of changes), opens it, keeps one read posted, checks every
 // input report and hands it to the waiting sender, notices when the device
-// has gone, and reports each opening and loss through g_linkEvent.
+// has gone (or stays attached but refuses every write, which counts as
+// gone), and reports each opening and loss through g_linkEvent.
 //
 // The thread runs until Stop() (or destruction), so that a test or the
 // program can end cleanly; nothing else ever stops it.
@@ -50,6 +51,10 @@ private:
     void TakeReport(uint32_t count);
     void CheckPresence();
     void CloseDevice();
+    // The logger's writes keep failing though it is attached: lost.
+    void LetGoOfWedgedDevice();
+    // The loggers enumerated, less those let go of for failing writes.
+    std::vector<std::string> UsableLoggers();
 
     UpgradeBranch* upgrade_;
     std::thread thread_;
@@ -64,6 +69,8 @@ private:
     MonotonicTime followUntil_{};  // looks on the short period until then
     // Paths of loggers this user may not open that were already said.
     std::vector<std::string> notPermittedSaid_;
+    // Paths of loggers let go of for failing writes, while still attached.
+    std::vector<std::string> wedged_;
 };
 
 // What the user is told when a logger is found that this user may not open:

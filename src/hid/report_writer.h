@@ -44,6 +44,9 @@ public:
 
     // A write submitted has not ended yet (HidAccess::WritePending).
     bool Pending() const;
+    // Its writes have kept failing (HidAccess::WritesFailing); each is
+    // counted when it ends, also one submitted without waiting.
+    bool Failing() const;
 
     // Writer threads that have not yet ended, in the whole process.
     static int Running();
