@@ -164,6 +164,21 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
     }
 }
 
+// An older logger is upgraded first, as the window would, and then written;
+// off a terminal the progress comes as percentage lines.
+TEST(Cli, ApplyUpgradesAnOlderLoggerFirst) {
+    CliRig rig("noise@5010");
+    const std::string log = rig.Path("log.jsonl");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Upgraded"}})");
+    EXPECT_EQ(rig.Run({"--log", log, "apply", profile}), CLI_OK) << rig.err.str();
+    EXPECT_EQ(rig.out.str(), "SIM-0001\tUpgraded\twritten and verified\n");
+    EXPECT_NE(rig.err.str().find("upgrading the firmware: 100%\n"), std::string::npos) << rig.err.str();
+    const json line = json::parse(Lines(Slurp(log)).at(0));
+    EXPECT_EQ(line["firmware_before"], "V5.010");
+    EXPECT_EQ(line["firmware_after"], "V5.016");
+}
+
+
 // A logger that stays attached but refuses every write once it has been read
 // (a wedged endpoint: at once, or each write after the kernel's 5 s) is lost
 // after 3 s of failures, and the run ends as when the logger is unplugged at
