@@ -52,7 +52,9 @@ namespace {
 enum class WriteStep { Written, DeviceGone, WaitFailed, ShortWrite };
 
 // Writes g_outReport once the reader is armed; a write that fails or does not
-// complete in time is written again for as long as the device stays open.
+// complete in time is written again for as long as the device stays open. A
+// logger that refuses every write stays open only until the reader judges it
+// lost (HidAccess::WritesFailing), which ends this loop.
 WriteStep WriteOutReport() {
     for (;;) {
         if (!AwaitReaderArmed()) return WriteStep::DeviceGone;

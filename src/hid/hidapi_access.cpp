@@ -48,7 +48,9 @@ struct HidapiAccess::Device {
     // if a device shows up again at the same path. A failed write does not
     // set it: a write can fail for a moment (a stall, the kernel's time limit
     // while the logger erases its flash) with the logger still there, and an
-    // unplug shows on the read side at once.
+    // unplug shows on the read side at once. Writes that keep failing are
+    // judged by the writer (ReportWriter::Failing), and the reader lets go
+    // of such a logger as of one unplugged.
     std::atomic<bool> failed{false};
     ~Device() {
         if (writer) {
@@ -206,6 +208,16 @@ int HidapiAccess::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
     std::shared_ptr<Device> device = Find(handle);
     if (!device || !device->writer) return -1;
     return device->writer->WriteNoWait(report);
+}
+
+bool HidapiAccess::WritePending(HidHandle handle) {
+    std::shared_ptr<Device> device = Find(handle);
+    return device && device->writer && device->writer->Pending();
+}
+
+bool HidapiAccess::WritesFailing(HidHandle handle) {
+    std::shared_ptr<Device> device = Find(handle);
+    return device && device->writer && device->writer->Failing();
 }
 
 void HidapiAccess::PostRead(HidHandle) {

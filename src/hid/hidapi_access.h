@@ -62,6 +62,8 @@ public:
     HidHandle OpenForWriting(const std::string& path) override;
     WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
+    bool WritePending(HidHandle handle) override;
+    bool WritesFailing(HidHandle handle) override;
     void PostRead(HidHandle handle) override;
     ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
     bool DeviceStillPresent(const std::string& path) override;

@@ -140,9 +140,22 @@ void ReaderThread::ReceiveReport() {
         if (upgrade_) writeUpgradeReport();
     }
 
+    // An upgrade report is answered only once its write has ended, which a
+    // logger erasing its flash can hold for seconds: while the write is
+    // pending the answer's wait has not begun.
+    bool writePending = false;
     for (;;) {
         if (stop_.stop_requested()) return;
+        if (Hid().WritesFailing(g_hWrite.load(std::memory_order_acquire))) {
+            LetGoOfWedgedDevice();
+            return;
+        }
         if (upgrade_ && upgrade_->FirstReportDue()) writeUpgradeReport();
+        if (Sending()) {
+            const bool pending = Hid().WritePending(g_hWrite.load(std::memory_order_acquire));
+            if (pending || writePending) deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
+            writePending = pending;
+        }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
         if (left.count() <= 0) {
             CheckPresence();
@@ -191,10 +204,38 @@ void ReaderThread::TakeReport(uint32_t count) {
 
 void ReaderThread::CheckPresence() {
     if (Hid().DeviceStillPresent(g_devicePath)) {
-        if (Sending() && upgrade_) upgrade_->SendUpgradeStep(true);
+        // A report whose write has not ended is on its way still: a copy
+        // would reach the logger twice, and its answer be taken for the
+        // next report's.
+        if (Sending() && upgrade_ && !Hid().WritePending(g_hWrite.load(std::memory_order_acquire))) {
+            upgrade_->SendUpgradeStep(true);
+        }
         return;
     }
     CloseDevice();
+}
+
+void ReaderThread::LetGoOfWedgedDevice() {
+    wedged_.push_back(g_devicePath);
+    CloseDevice();
+}
+
+std::vector<std::string> ReaderThread::UsableLoggers() {
+    std::vector<std::string> paths = Hid().EnumerateLoggers();
+    // A logger let go of for its failing writes is still attached, and would
+    // fail again as soon as it is opened: it is left alone, as if it were
+    // not there, until an enumeration no longer finds it (it was unplugged,
+    // or it restarted by itself). Trying it again after a pause instead
+    // would cost the user a "connect the logger" message every few seconds
+    // for as long as it stays wedged, when the message already asked for
+    // the one thing that helps.
+    std::erase_if(wedged_, [&paths](const std::string& path) {
+        return std::find(paths.begin(), paths.end(), path) == paths.end();
+    });
+    std::erase_if(paths, [this](const std::string& path) {
+        return std::find(wedged_.begin(), wedged_.end(), path) != wedged_.end();
+    });
+    return paths;
 }
 
 void ReaderThread::CloseDevice() {
@@ -221,7 +262,7 @@ void ReaderThread::OpenDevice() {
         followUntil_ = Now() + FOLLOW_UP_SPAN;
         devicesSeen_ = changes;
     }
-    const std::vector<std::string> paths = Hid().EnumerateLoggers();
+    const std::vector<std::string> paths = UsableLoggers();
     for (std::string& path : g_devicePaths) path.clear();
     const size_t count = std::min(paths.size(), g_devicePaths.size());
     std::copy_n(paths.begin(), count, g_devicePaths.begin());

@@ -18,7 +18,8 @@ class UpgradeBranch;
 // looks for one whenever the HID devices change (every 50 ms when it cannot
 // be told of changes), opens it, keeps one read posted, checks every
 // input report and hands it to the waiting sender, notices when the device
-// has gone, and reports each opening and loss through g_linkEvent.
+// has gone (or stays attached but refuses every write, which counts as
+// gone), and reports each opening and loss through g_linkEvent.
 //
 // The thread runs until Stop() (or destruction), so that a test or the
 // program can end cleanly; nothing else ever stops it.
@@ -58,6 +59,10 @@ private:
     void CloseDevice();
     // Closes both handles, through the access that opened them.
     void CloseHandles();
+    // The logger's writes keep failing though it is attached: lost.
+    void LetGoOfWedgedDevice();
+    // The loggers enumerated, less those let go of for failing writes.
+    std::vector<std::string> UsableLoggers();
 
     UpgradeBranch* upgrade_;
     // The access this reader's open handles belong to; null while it has
@@ -78,6 +83,8 @@ private:
     std::vector<std::string> notPermittedSaid_;
     // Since when each path has refused this user without a break.
     std::map<std::string, MonotonicTime> refusedSince_;
+    // Paths of loggers let go of for failing writes, while still attached.
+    std::vector<std::string> wedged_;
 };
 
 // How long a logger's node must refuse this user before the refusal is

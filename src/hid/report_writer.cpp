@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "hid/write_failures.h"
 #include "platform/waits.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct ReportWriter::Shared {
     std::atomic<int> queued{0};
     std::atomic<bool> closing{false};
     bool writing = false;  // under mutex
+    WriteFailureRun failures;
     std::atomic<bool> ended{false};
 };
 
@@ -52,6 +54,7 @@ ReportWriter::ReportWriter(std::function<int(const uint8_t*)> write, std::functi
             }
             if (!job) break;
             job->result = shared->write(job->report.data());
+            shared->failures.Ended(job->result < 0);
             {
                 std::lock_guard lock(shared->mutex);
                 shared->writing = false;
@@ -84,6 +87,13 @@ ReportWriter::~ReportWriter() {
 }
 
 int ReportWriter::Running() { return g_runningWriters.load(); }
+
+bool ReportWriter::Pending() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->writing || !shared_->queue.empty();
+}
+
+bool ReportWriter::Failing() const { return shared_->failures.Lost(); }
 
 std::shared_ptr<ReportWriter::Job> ReportWriter::Submit(const uint8_t* report) {
     auto job = std::make_shared<Job>();

@@ -42,6 +42,12 @@ public:
     // HidAccess::WriteReportNoWait: queued behind any write under way.
     int WriteNoWait(const uint8_t* report);
 
+    // A write submitted has not ended yet (HidAccess::WritePending).
+    bool Pending() const;
+    // Its writes have kept failing (HidAccess::WritesFailing); each is
+    // counted when it ends, also one submitted without waiting.
+    bool Failing() const;
+
     // Writer threads that have not yet ended, in the whole process.
     static int Running();
 

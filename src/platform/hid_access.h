@@ -91,8 +91,23 @@ public:
     virtual WriteResult WriteReport(HidHandle handle, const uint8_t* report) = 0;
 
     // Hands one report to the device without waiting: 0, or -1 on an
-    // immediate failure.
+    // immediate failure. A failure after that shows in WritesFailing.
     virtual int WriteReportNoWait(HidHandle handle, const uint8_t* report) = 0;
+
+    // A write on `handle` has not ended yet: one handed over without waiting,
+    // or one WriteReport gave up waiting for. On hidraw such a write can take
+    // up to 5 s (a logger holds writes while it erases its flash). A report
+    // is answered only after its write has ended, so its answer's time limit
+    // runs from then, and a report still pending is never written again. A
+    // realisation whose writes end before they return has none.
+    virtual bool WritePending(HidHandle /*handle*/) { return false; }
+
+    // The writes on `handle` have kept ending in errors, with no success
+    // between them, for 3 s (two failures at least): a logger that stays
+    // attached but refuses every report (a wedged endpoint). The reader lets
+    // go of it as of a logger that was unplugged. A write still pending
+    // never counts.
+    virtual bool WritesFailing(HidHandle /*handle*/) { return false; }
 
     // Makes sure the next input report will be caught. Reports that arrive
     // between two reads must not be lost.

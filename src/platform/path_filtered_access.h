@@ -38,6 +38,8 @@ public:
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override {
         return inner_.WriteReportNoWait(handle, report);
     }
+    bool WritePending(HidHandle handle) override { return inner_.WritePending(handle); }
+    bool WritesFailing(HidHandle handle) override { return inner_.WritesFailing(handle); }
     void PostRead(HidHandle handle) override { inner_.PostRead(handle); }
     ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override {
         return inner_.WaitRead(handle, into, count, timeoutMs);

@@ -224,10 +224,19 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
     Slot* slot = Alive(handle, false);
     if (!slot) return {WriteOutcome::FailedAtOnce, false, 0};
     SimFaults& faults = slot->logger.faults;
+    WriteFailureRun& run = writeRuns_[handle];
+    if (WriteFailsNext(slot->logger)) {
+        TakeFault(faults.failedWrites);
+        run.Ended(true);
+        return {WriteOutcome::FailedAtOnce, false, 0};
+    }
     if (withFaults) {
         if (TakeFault(faults.stalledWrites)) return {WriteOutcome::NotCompleted, false, 0};
         if (TakeFault(faults.failedWriteWaits)) return {WriteOutcome::WaitFailed, false, 0};
-        if (TakeFault(faults.shortWrites)) return {WriteOutcome::Completed, true, REPORT_SIZE - 1};
+        if (TakeFault(faults.shortWrites)) {
+            run.Ended(false);
+            return {WriteOutcome::Completed, true, REPORT_SIZE - 1};
+        }
     }
     Report received;
     std::memcpy(received.data(), report, REPORT_SIZE);
@@ -240,7 +249,29 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
     } else if (reaction.answer) {
         Deliver(*slot, *reaction.answer);
     }
+    run.Ended(false);
     return {WriteOutcome::Completed, true, REPORT_SIZE};
+}
+
+bool SimBus::WriteFailsNext(const SimLogger& logger) {
+    const SimFaults& faults = logger.faults;
+    return faults.failedWrites != 0 &&
+           logger.Received().size() + 1 >= static_cast<size_t>(std::max(faults.failedWritesFromReport, 0));
+}
+
+bool SimBus::WritePending(HidHandle handle) {
+    std::shared_ptr<ReportWriter> writer;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = writers_.find(handle); it != writers_.end()) writer = it->second;
+    }
+    return writer && writer->Pending();
+}
+
+bool SimBus::WritesFailing(HidHandle handle) {
+    std::lock_guard lock(mutex_);
+    const auto it = writeRuns_.find(handle);
+    return it != writeRuns_.end() && it->second.Lost();
 }
 
 WriteResult SimBus::WriteReport(HidHandle handle, const uint8_t* report) {
@@ -253,9 +284,10 @@ int SimBus::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
     return Write(handle, report, false).outcome == WriteOutcome::Completed ? 0 : -1;
 }
 
-void SimBus::SlowWrites(int id, int count, std::chrono::milliseconds duration) {
+void SimBus::SlowWrites(int id, int count, std::chrono::milliseconds duration, int after) {
     std::lock_guard lock(mutex_);
     slots_.at(id)->slowWrites = count;
+    slots_.at(id)->slowWritesAfter = after;
     slots_.at(id)->slowWriteDuration = duration;
 }
 
@@ -268,7 +300,11 @@ std::shared_ptr<ReportWriter> SimBus::WriterFor(HidHandle handle) {
     std::lock_guard lock(mutex_);
     if (auto it = writers_.find(handle); it != writers_.end()) return it->second;
     Slot* slot = Alive(handle, false);
-    if (!slot || slot->slowWrites == 0) return nullptr;
+    if (!slot) return nullptr;
+    const SimFaults& faults = slot->logger.faults;
+    if (slot->slowWrites == 0 && !(faults.failedWriteHold.count() > 0 && WriteFailsNext(slot->logger))) {
+        return nullptr;
+    }
     liveWriters_.fetch_add(1);
     auto writer = std::make_shared<ReportWriter>(
         [this, handle](const uint8_t* report) { return SlowWrite(handle, report); },
@@ -286,10 +322,19 @@ int SimBus::SlowWrite(HidHandle handle, const uint8_t* report) {
     std::chrono::milliseconds duration{0};
     {
         std::lock_guard lock(mutex_);
-        if (Slot* slot = Alive(handle, false); slot && TakeFault(slot->slowWrites)) {
+        Slot* slot = Alive(handle, false);
+        if (slot && slot->slowWritesAfter > 0) {
+            --slot->slowWritesAfter;
+        } else if (slot && TakeFault(slot->slowWrites)) {
             held = slot;
             held->writeHeld = true;
             duration = slot->slowWriteDuration;
+        }
+        if (!held && slot && WriteFailsNext(slot->logger) && slot->logger.faults.failedWriteHold.count() > 0) {
+            // Fails, but only once the kernel's time limit has run out.
+            held = slot;
+            held->writeHeld = true;
+            duration = slot->logger.faults.failedWriteHold;
         }
     }
     // On the program's clock, so that a test's clock governs the stall too.
@@ -358,6 +403,7 @@ void SimBus::Close(HidHandle handle) {
     std::lock_guard lock(mutex_);
     handles_.erase(handle);
     writers_.erase(handle);
+    writeRuns_.erase(handle);
     Changed();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hid/report_writer.h"
+#include "hid/write_failures.h"
 #include "platform/hid_access.h"
 #include "platform/waits.h"
 #include "sim/sim_logger.h"
@@ -59,8 +60,9 @@ public:
     // The next `count` writes to the logger each take `duration` on the
     // program's clock before the logger has the report, as a write on hidraw does while the
     // logger holds back its acknowledgement. Writes to a handle then go
-    // through a writer thread of their own, as on hidraw.
-    void SlowWrites(int id, int count, std::chrono::milliseconds duration);
+    // through a writer thread of their own, as on hidraw. With `after`, the
+    // held ones are those that follow the next `after` writes.
+    void SlowWrites(int id, int count, std::chrono::milliseconds duration, int after = 0);
     // A slow write to the logger is under way.
     bool WriteHeld(int id);
 
@@ -77,6 +79,8 @@ public:
     HidHandle OpenForWriting(const std::string& path) override;
     WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
+    bool WritePending(HidHandle handle) override;
+    bool WritesFailing(HidHandle handle) override;
     void PostRead(HidHandle handle) override;
     ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
     bool DeviceStillPresent(const std::string& path) override;
@@ -102,6 +106,7 @@ private:
         int postedReads = 0;
         std::optional<MonotonicTime> backAt;  // restarting: present again from then on
         int slowWrites = 0;
+        int slowWritesAfter = 0;  // writes that go at once before the held ones
         std::chrono::milliseconds slowWriteDuration{0};
         bool writeHeld = false;
         MonotonicTime pluggedAt{};  // when its node last appeared
@@ -119,10 +124,13 @@ private:
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
     void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
-    // The writer thread of `handle` once a slow write has been asked for on
-    // its logger; null while its writes are instant.
+    // The writer thread of `handle` once a slow write (or a failing write
+    // with a hold) has been asked for on its logger; null while its writes
+    // are instant.
     std::shared_ptr<ReportWriter> WriterFor(HidHandle handle);
     int SlowWrite(HidHandle handle, const uint8_t* report);
+    // The next write to the logger ends in an error (SimFaults::failedWrites).
+    static bool WriteFailsNext(const SimLogger& logger);
     void UnplugLocked(Slot& slot);
     void DeviceChangedLocked();
     void ComeBackLocked();  // restarted loggers whose time has come are present again
@@ -140,6 +148,8 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::map<HidHandle, OpenHandle> handles_;
     std::map<HidHandle, std::shared_ptr<ReportWriter>> writers_;
+    // How the writes of each handle ended, written ones and failed ones.
+    std::map<HidHandle, WriteFailureRun> writeRuns_;
     // Writer threads of this bus that may still call back into it.
     std::atomic<int> liveWriters_{0};
     HidHandle nextHandle_ = 1;

@@ -38,6 +38,11 @@ struct SimFaults {
     int stalledWrites = 0;        // writes that do not complete within 500 ms
     int shortWrites = 0;          // writes that complete with 63 bytes
     int failedWriteWaits = 0;     // writes whose wait ends otherwise
+    // Writes that end in an error, as on an endpoint that is wedged: at once
+    // (EPIPE) or, with a hold, each after that long (the kernel's ETIMEDOUT).
+    int failedWrites = 0;
+    int failedWritesFromReport = 0;  // failedWrites start at this report (1-based); 0: at once
+    std::chrono::milliseconds failedWriteHold{0};
     int failedReadWaits = 0;      // read waits that end otherwise
     int refuseImageReport = -1;   // this image report (0-based) is answered with REPLY_STATUS
     bool wrongImageSum = false;   // the image close is answered with a sum one too high

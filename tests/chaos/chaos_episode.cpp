@@ -108,6 +108,10 @@ private:
             pullAt_.reset();
             Pull();
         }
+        if (slowAt_ && Now() >= *slowAt_) {
+            slowAt_.reset();
+            ApplySlowWrites();
+        }
         rig_.Tick();
         ++ticks_;
         // The tool has let go of the restarting logger; it opens it again
@@ -167,6 +171,7 @@ private:
 
     void RandomFault(SimLogger& logger, bool atPlug) {
         const int fault = ::RandomFault(rng_, logger, kind_, atPlug, slow_, slowWrites_);
+        loggerFaulted_ = loggerFaulted_ || fault != HELD_WRITES_FAULT;
         Trace("fault " + std::to_string(fault) + " at report " + std::to_string(logger.Received().size()));
     }
 
@@ -265,7 +270,12 @@ private:
 
     void Configure() {
         if (Chance(0.5)) rig_.bus.Modify(main_, [this](SimLogger& l) { RandomFault(l, false); });
-        ApplySlowWrites();
+        if (kind_ == LoggerKind::OldFirmware && slowWrites_ && Chance(0.5)) {
+            // Held inside the image, as while the logger erases its flash.
+            slowAt_ = Now() + std::chrono::milliseconds(Uniform(0, 1500));
+        } else {
+            ApplySlowWrites();
+        }
         if (Chance(0.1)) {
             // Within the upgrade, or within the few ticks of a configuration.
             pullAt_ = Now() + (kind_ == LoggerKind::OldFirmware ? Clock::duration(std::chrono::milliseconds(Uniform(0, 1500)))
@@ -276,6 +286,7 @@ private:
         Step();
         StepUntil([this] { return LinkQuiet() && !AwaitingRestart(); });
         pullAt_.reset();
+        slowAt_.reset();
     }
 
     bool Completed() {
@@ -361,6 +372,9 @@ private:
         phase_ = "messages";
         for (const std::u16string& text : rig_.messages.Texts()) {
             if (!IsSystemMessage(text)) Fault("a message not the tool's own: \"" + ToUtf8(text) + "\"");
+            // Held writes are no fault of the image: a logger that only holds
+            // them takes the image whole, whatever the time it holds them.
+            if (text == u"升级失败:固件校验错误!" && !loggerFaulted_) Fault("a whole image was taken as wrong");
         }
     }
 
@@ -381,6 +395,8 @@ private:
     int ticks_ = 0;
     std::chrono::microseconds pace_{};
     std::optional<MonotonicTime> pullAt_;
+    std::optional<MonotonicTime> slowAt_;  // held writes start then
+    bool loggerFaulted_ = false;  // a fault of the logger itself was switched on
     std::optional<SlowWrites> slowWrites_;
 };
 

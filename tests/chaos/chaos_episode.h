@@ -9,9 +9,9 @@
 // edited, configured or upgraded, with faults switched on at random points
 // and loggers pulled at random moments, then everything unplugged.
 //
-// `slow` also allows the faults that cost real time (silence, stalled
-// writes, illegal frames): each of them waits out one of the tool's fixed
-// time-outs.
+// `slow` also allows the faults that cost real time (silence, stalled and
+// held writes, illegal frames, writes that fail for good): each of them
+// waits out one of the tool's fixed time-outs.
 struct EpisodeOutcome {
     std::vector<std::string> faults;  // what went wrong, with the phase
     bool configured = false;          // a configuration completed without a message

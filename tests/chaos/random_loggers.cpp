@@ -62,7 +62,7 @@ int RandomFault(std::mt19937& rng, SimLogger& logger, LoggerKind kind, bool atPl
                 std::optional<SlowWrites>& slowWrites) {
     SimFaults& f = logger.faults;
     const int received = static_cast<int>(logger.Received().size());
-    const int fault = slow && Chance(rng, 0.6) ? Uniform(rng, 12, 15) : Uniform(rng, 0, 11);
+    const int fault = slow && Chance(rng, 0.6) ? Uniform(rng, 12, 16) : Uniform(rng, 0, 11);
     switch (fault) {
     case 0: f.statusAnswers = Uniform(rng, 1, 3); f.statusCode = static_cast<uint8_t>(Uniform(rng, 0, 255)); break;
     case 1: f.failedWriteWaits = Uniform(rng, 1, 2); break;
@@ -80,7 +80,14 @@ int RandomFault(std::mt19937& rng, SimLogger& logger, LoggerKind kind, bool atPl
     case 12: f.silentAnswers = 1; f.silentFromReport = received + Uniform(rng, 1, 50); break;
     case 13: f.stalledWrites = 1; break;
     case 14: f.illegalFrames = 1; f.illegalPL = static_cast<uint8_t>(Uniform(rng, 65, 255)); break;
-    case 15: slowWrites = SlowWrites{Uniform(rng, 1, 3), std::chrono::milliseconds(Uniform(rng, 100, 5500))}; break;
+    case HELD_WRITES_FAULT: slowWrites = SlowWrites{Uniform(rng, 1, 3), std::chrono::milliseconds(Uniform(rng, 100, 5500))}; break;
+    case 16:
+        // Wedged: every write from a report on fails, at once or after the
+        // kernel's 5 s each, for as long as the logger stays attached.
+        f.failedWrites = -1;
+        f.failedWritesFromReport = received + Uniform(rng, 1, kind == LoggerKind::OldFirmware ? 1100 : 50);
+        f.failedWriteHold = std::chrono::milliseconds(Chance(rng, 0.5) ? 0 : 5000);
+        break;
     }
     return fault;
 }

@@ -24,9 +24,13 @@ struct SlowWrites {
     std::chrono::milliseconds duration;
 };
 
+// The number of the fault that holds writes (SlowWrites).
+constexpr int HELD_WRITES_FAULT = 15;
+
 // Switches one fault on in `logger`, which has received what it holds so
 // far; `atPlug` before it is plugged. `slow` also draws the faults that wait
 // out a time-out of the tool (silence, stalled and held writes, illegal
-// frames); held writes are put in `slowWrites`. Returns the fault's number.
+// frames, writes that fail for good); held writes are put in `slowWrites`.
+// Returns the fault's number.
 int RandomFault(std::mt19937& rng, SimLogger& logger, LoggerKind kind, bool atPlug, bool slow,
                 std::optional<SlowWrites>& slowWrites);

@@ -18,6 +18,7 @@
 #include "support/auto_advancing_clock.h"
 #include "support/dialog_rig.h"
 #include "support/manual_clock.h"
+#include "support/wait_driven_clock.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
@@ -180,22 +181,6 @@ TEST(Cli, ApplyUpgradesAnOlderLoggerFirst) {
     EXPECT_EQ(line["firmware_after"], "V5.016");
 }
 
-// The program's clock moved by the waits of the test's thread, the reader
-// and the writers: minutes of a logger's time cost no wall time.
-class ProgramTime {
-public:
-    ProgramTime() { SetReaderThreadStarter(&StartWaitingThread); }
-    ~ProgramTime() { SetReaderThreadStarter(nullptr); }
-    std::chrono::seconds Elapsed() const {
-        return std::chrono::duration_cast<std::chrono::seconds>(Now() - start_);
-    }
-
-private:
-    AutoAdvancingClock clock_;
-    TakingPart takingPart_;
-    const MonotonicTime start_ = Now();
-};
-
 constexpr int BLOCK_READS = 9;      // the parameter block in chunks of 58
 constexpr int IMAGE_REPORTS = 1045; // 1043 blocks, the close and the restart
 
@@ -236,7 +221,7 @@ TEST(Cli, AnUpgradeEndsWithItsImageNotOnTheClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramTime time;
+        WaitDrivenClock time;
         CliRig rig("noise@5010");
         rig.bus.Modify(0, c.fault);
         const std::string log = rig.Path("log.jsonl");
@@ -274,6 +259,64 @@ TEST(Cli, AProfileTheFormRefusesSendsNothingToAnOlderLogger) {
     const json line = json::parse(Lines(Slurp(log)).at(0));
     EXPECT_EQ(line["status"], CLI_INVALID);
     EXPECT_EQ(line["firmware_after"], "V5.010");
+}
+
+// A logger that stays attached but refuses every write once it has been read
+// (a wedged endpoint: at once, or each write after the kernel's 5 s) is lost
+// after 3 s of failures, and the run ends as when the logger is unplugged at
+// that point, instead of writing to it for as long as it stays plugged.
+TEST(Cli, ALoggerThatRefusesEveryWriteEndsTheRunAsAnUnplugDoes) {
+    using namespace std::chrono_literals;
+    constexpr int FIRST_RECORD = 10;  // after the nine reports that read the block
+    struct Case {
+        const char* what;
+        std::function<void(SimFaults&)> fault;
+    };
+    const Case cases[] = {
+        {"unplugged", [](SimFaults& f) { f.goAwayAtReport = FIRST_RECORD; }},
+        {"writes refused at once", [](SimFaults& f) {
+             f.failedWrites = -1;
+             f.failedWritesFromReport = FIRST_RECORD;
+         }},
+        {"writes failing after 5 s each", [](SimFaults& f) {
+             f.failedWrites = -1;
+             f.failedWritesFromReport = FIRST_RECORD;
+             f.failedWriteHold = 5000ms;
+         }},
+    };
+    std::string unplugged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitDrivenClock clock;
+        CliRig rig("noise");
+        rig.bus.Modify(0, [&](SimLogger& l) { c.fault(l.faults); });
+        const std::string profile = rig.File(
+            "p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Wedged"}})");
+        const MonotonicTime start = Now();
+        EXPECT_EQ(rig.Run({"apply", profile}), CLI_LOGGER_FAILED);
+        EXPECT_LT(Now() - start, 15s);
+        if (unplugged.empty()) {
+            unplugged = rig.err.str();
+            EXPECT_FALSE(unplugged.empty());
+        } else {
+            EXPECT_EQ(rig.err.str(), unplugged);
+            EXPECT_EQ(rig.bus.Received(0).size(), size_t{FIRST_RECORD - 1});
+        }
+    }
+}
+
+// A write the logger holds in the middle of the image (while it erases its
+// flash) is waited out, not written again: the image goes whole, the logger
+// restarts into it and is written.
+TEST(Cli, AWriteHeldInTheMiddleOfTheImageIsWaitedOut) {
+    using namespace std::chrono_literals;
+    WaitDrivenClock clock;
+    CliRig rig("noise@5010");
+    rig.bus.SlowWrites(0, 1, 1500ms, 500);
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Held"}})");
+    EXPECT_EQ(rig.Run({"apply", profile}), CLI_OK) << rig.err.str();
+    EXPECT_EQ(rig.out.str(), "SIM-0001\tHeld\twritten and verified\n");
+    EXPECT_FALSE(rig.bus.WriteHeld(0));
 }
 
 TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {

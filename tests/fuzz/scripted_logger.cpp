@@ -23,7 +23,8 @@ enum Reaction : uint8_t {
     CUT_SHORT,      // its own answer, of the next byte modulo 64 bytes only
     UNASKED_FIRST,  // a report of the next byte modulo 65 bytes (then those bytes), then its own answer
     LATE,           // its own answer, the next byte times 25 ms later
-    WRITE_FAILS,    // the write fails as the next byte says; the logger gets nothing
+    WRITE_FAILS,    // the write fails as the next byte says (from WEDGING on, it and every later
+                    // write until an unplug, each after 5 s when odd); the logger gets nothing
     READ_FAILS,     // its own answer, but the wait for it fails once
     GONE,           // unplugged as the report arrives, for good
     REPLUGGED,      // unplugged as the report arrives, back the next byte times 25 ms later
@@ -31,6 +32,9 @@ enum Reaction : uint8_t {
 };
 
 constexpr milliseconds STEP{25};
+// The top values of WRITE_FAILS's byte wedge the logger (few, so that the
+// inputs kept in the corpus mostly mean what they meant before).
+constexpr uint8_t WEDGING = 250;
 
 }  // namespace
 
@@ -50,6 +54,8 @@ void ScriptedLogger::GoAway(std::optional<milliseconds> backAfter) {
     ++generation_;
     inbox_.clear();
     failedReads_ = 0;
+    wedgedHold_.reset();
+    heldFailureEnds_.reset();
     backAt_.reset();
     if (backAfter) backAt_ = Now() + *backAfter;
 }
@@ -79,6 +85,10 @@ HidHandle ScriptedLogger::Open(const std::string& path, bool forReading) {
     // Like a hidraw node, a new reader sees only what arrives after it opened.
     if (forReading) inbox_.clear();
     handles_.push_back({nextHandle_, generation_, forReading});
+    if (!forReading) {
+        writeHandle_ = nextHandle_;
+        writeRun_ = std::make_unique<WriteFailureRun>();
+    }
     return nextHandle_++;
 }
 
@@ -116,7 +126,39 @@ Report ScriptedLogger::ScriptReport() {
 
 WriteResult ScriptedLogger::WriteReport(HidHandle handle, const uint8_t* report) {
     if (!Alive(handle, false)) return {WriteOutcome::FailedAtOnce, false, 0};
-    return Receive(report);
+    SettleHeldFailure();
+    if (wedgedHold_) {
+        // The blocking write of hidraw, ended by the kernel.
+        WaitFor([] { return false; }, *wedgedHold_);
+        const WriteResult failed{WriteOutcome::FailedAtOnce, false, 0};
+        Ended(failed);
+        return failed;
+    }
+    const WriteResult result = Receive(report);
+    Ended(result);
+    return result;
+}
+
+void ScriptedLogger::Ended(const WriteResult& result) {
+    if (result.outcome == WriteOutcome::FailedAtOnce) writeRun_->Ended(true);
+    if (result.outcome == WriteOutcome::Completed) writeRun_->Ended(false);
+}
+
+void ScriptedLogger::SettleHeldFailure() {
+    if (heldFailureEnds_ && Now() >= *heldFailureEnds_) {
+        heldFailureEnds_.reset();
+        writeRun_->Ended(true);
+    }
+}
+
+bool ScriptedLogger::WritePending(HidHandle handle) {
+    SettleHeldFailure();
+    return handle == writeHandle_ && heldFailureEnds_.has_value();
+}
+
+bool ScriptedLogger::WritesFailing(HidHandle handle) {
+    SettleHeldFailure();
+    return handle == writeHandle_ && writeRun_->Lost();
 }
 
 int ScriptedLogger::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
@@ -124,7 +166,14 @@ int ScriptedLogger::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
     // The reader writes each upgrade report itself and waits for its answer
     // from then on.
     readWaitEnds_ = Now() + milliseconds(READ_WAIT_MS);
-    const WriteResult result = Receive(report);
+    SettleHeldFailure();
+    if (wedgedHold_ && *wedgedHold_ > milliseconds(0)) {
+        // Handed over; it fails when the kernel's time is up.
+        heldFailureEnds_ = Now() + *wedgedHold_;
+        return 0;
+    }
+    const WriteResult result = wedgedHold_ ? WriteResult{WriteOutcome::FailedAtOnce, false, 0} : Receive(report);
+    Ended(result);
     return result.outcome == WriteOutcome::Completed && result.countFetched && result.count == REPORT_SIZE ? 0 : -1;
 }
 
@@ -133,14 +182,20 @@ WriteResult ScriptedLogger::Receive(const uint8_t* bytes) {
     const uint8_t choice = script_.Byte();
     const auto reaction = static_cast<Reaction>(choice % REACTIONS);
     switch (reaction) {
-    case WRITE_FAILS:
-        switch (script_.Byte() % 5) {
+    case WRITE_FAILS: {
+        const uint8_t how = script_.Byte();
+        if (how >= WEDGING) {
+            wedgedHold_ = (how & 1) != 0 ? milliseconds(5000) : milliseconds(0);
+            return {WriteOutcome::FailedAtOnce, false, 0};
+        }
+        switch (how % 5) {
         case 0: return {WriteOutcome::FailedAtOnce, false, 0};
         case 1: return {WriteOutcome::NotCompleted, false, 0};
         case 2: return {WriteOutcome::WaitFailed, false, 0};
         case 3: return {WriteOutcome::Completed, false, 0};
         default: return {WriteOutcome::Completed, true, script_.Byte()};
         }
+    }
     case GONE:
         GoAway(std::nullopt);
         return WRITTEN;

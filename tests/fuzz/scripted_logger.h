@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_bytes.h"
+#include "hid/write_failures.h"
 #include "platform/hid_access.h"
 #include "sim/sim_logger.h"
 
@@ -17,7 +19,9 @@
 // logger does, keeping what it is sent; otherwise it answers nothing, a
 // status code, a report of the script's bytes, its own answer with bytes
 // changed or cut short, late, after an unasked report, or its write or the
-// read after it fails, or it goes away, for good or to come back. Beside
+// read after it fails, or it wedges (every write from then on fails, at once
+// or each after the kernel's 5 s, until it is unplugged), or it goes away,
+// for good or to come back. Beside
 // it a second logger may be attached that is never opened (another program
 // holds it).
 //
@@ -50,6 +54,8 @@ public:
     HidHandle OpenForWriting(const std::string& path) override { return Open(path, false); }
     WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
+    bool WritePending(HidHandle handle) override;
+    bool WritesFailing(HidHandle handle) override;
     void PostRead(HidHandle) override { readWaitEnds_ = Now() + std::chrono::milliseconds(READ_WAIT_MS); }
     ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
     bool DeviceStillPresent(const std::string& path) override;
@@ -76,6 +82,10 @@ private:
     Report ScriptReport();
     // Takes the report as the script says; the outcome of its write.
     WriteResult Receive(const uint8_t* report);
+    // Counts how a write ended, for WritesFailing.
+    void Ended(const WriteResult& result);
+    // A no-wait write to the wedged logger whose time has come has failed.
+    void SettleHeldFailure();
 
     SimLogger logger_;
     FuzzBytes& script_;
@@ -87,6 +97,12 @@ private:
     HidHandle nextHandle_ = 1;
     std::deque<Pending> inbox_;
     int failedReads_ = 0;
+    // Wedged: every write fails, each after this hold, until an unplug.
+    std::optional<std::chrono::milliseconds> wedgedHold_;
+    // When the no-wait write under way to the wedged logger fails.
+    std::optional<MonotonicTime> heldFailureEnds_;
+    HidHandle writeHandle_ = INVALID_HID_HANDLE;
+    std::unique_ptr<WriteFailureRun> writeRun_ = std::make_unique<WriteFailureRun>();
     // Where the reader's wait for an answer ends: a second after it posted
     // its read, or after it wrote its last upgrade report.
     MonotonicTime readWaitEnds_{};

@@ -11,6 +11,7 @@
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
 #include "hid/report_writer.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -112,6 +113,35 @@ TEST_F(HidapiFailures, OnlyAFailedReadMarksTheLoggerGone) {
     EXPECT_EQ(access.WaitRead(read, into, count, 10), ReadOutcome::Completed);
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(access.DeviceStillPresent(node));
+
+    access.Close(read);
+    access.Close(write);
+}
+
+// A write handle whose writes keep ending in errors (a wedged endpoint), the
+// ones handed over without waiting included, tells so once they have failed
+// for 3 s, two at least; the node is still there, so presence alone would
+// never let go of the logger.
+TEST_F(HidapiFailures, WritesThatKeepFailingAreToldAfterThreeSeconds) {
+    using namespace std::chrono_literals;
+    ManualClock clock;
+    const FakeNode fake;
+    ASSERT_TRUE(fake.Made());
+    HidapiAccess access(FakeDevice::Calls());
+    const HidHandle read = access.OpenForReading(fake.Path());
+    const HidHandle write = access.OpenForWriting(fake.Path());
+    ASSERT_NE(write, INVALID_HID_HANDLE);
+    const uint8_t report[REPORT_SIZE] = {0x01, 0x91, 0x06};
+
+    FakeDevice::writeResult = -1;
+    EXPECT_EQ(access.WriteReportNoWait(write, report), 0);
+    ASSERT_TRUE(WaitByTheWall([&] { return !access.WritePending(write); }));
+    clock.Advance(3s);
+    EXPECT_FALSE(access.WritesFailing(write));  // one failure is no run
+    EXPECT_EQ(access.WriteReport(write, report).outcome, WriteOutcome::FailedAtOnce);
+    EXPECT_TRUE(access.WritesFailing(write));
+    EXPECT_FALSE(access.WritesFailing(read));
+    EXPECT_TRUE(access.DeviceStillPresent(fake.Path()));
 
     access.Close(read);
     access.Close(write);

@@ -9,6 +9,7 @@
 #include "support/auto_advancing_clock.h"
 #include "support/link_rig.h"
 #include "support/manual_clock.h"
+#include "support/wait_driven_clock.h"
 
 namespace {
 
@@ -25,6 +26,17 @@ std::vector<int32_t> TakeEventsFor(std::chrono::milliseconds span) {
             events.push_back(g_linkEvent.load());
             SetLinkEvent(LINK_NONE);
         }
+    }
+    return events;
+}
+
+// The same, for a span of the program's clock.
+std::vector<int32_t> EventsWithin(std::chrono::seconds span) {
+    std::vector<int32_t> events;
+    const MonotonicTime end = Now() + span;
+    while (WaitUntil([] { return g_linkEvent.load() != LINK_NONE; }, end)) {
+        events.push_back(g_linkEvent.load());
+        SetLinkEvent(LINK_NONE);
     }
     return events;
 }
@@ -294,6 +306,65 @@ TEST(ReaderThread, AFailedReadWaitIsReportedAndReadingGoesOn) {
     ASSERT_TRUE(rig.connected);
     EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
     EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{u"HID接收错误!"});
+}
+
+// A logger that stays attached but whose every write ends in an error (a
+// wedged endpoint: refused at once, or only when the kernel's 5 s have run
+// out) is let go of as an unplugged one once its writes have failed for 3 s:
+// the exchange ends, and the logger is not opened again until it has been
+// unplugged. A single failure, and writes the logger holds for seconds but
+// takes in the end, are no loss.
+TEST(ReaderThread, ALoggerWhoseWritesKeepFailingIsLostUntilItIsPluggedAgain) {
+    struct Case {
+        const char* what;
+        int failedWrites;
+        std::chrono::milliseconds failureHold;
+        std::chrono::milliseconds writeHold;  // of a write that succeeds
+        bool lost;
+        std::chrono::seconds within;  // of the program's clock
+    };
+    const Case cases[] = {
+        {"every write refused at once", -1, 0ms, 0ms, true, 4s},
+        {"every write fails after 5 s", -1, 5000ms, 0ms, true, 11s},
+        {"one write refused", 1, 0ms, 0ms, false, 1s},
+        {"one write fails after 5 s", 1, 5000ms, 0ms, false, 6s},
+        {"a write held 4 s, then taken", 0, 0ms, 4000ms, false, 5s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitDrivenClock clock;
+        LinkRig rig;
+        const int id = rig.Connect();
+        ASSERT_TRUE(rig.connected);
+        rig.bus.Modify(id, [&](SimLogger& l) {
+            l.faults.failedWrites = c.failedWrites;
+            l.faults.failedWriteHold = c.failureHold;
+        });
+        if (c.writeHold > 0ms) rig.bus.SlowWrites(id, 1, c.writeHold);
+        const MonotonicTime start = Now();
+        const SendResult result = SendReport(END_RECORD, 6, 0, nullptr);
+        EXPECT_LE(Now() - start, c.within);
+        if (!c.lost) {
+            EXPECT_EQ(result, SendResult::Ok);
+            EXPECT_EQ(rig.bus.Received(id).size(), 1u);
+            EXPECT_TRUE(EventsWithin(5s).empty());
+            continue;
+        }
+        EXPECT_EQ(result, SendResult::NoDevice);
+        EXPECT_TRUE(rig.bus.Received(id).empty());
+        ASSERT_TRUE(rig.TakeLinkEvent(LINK_LOST));
+        // Still attached, and let alone: not counted, not opened again.
+        EXPECT_TRUE(EventsWithin(10s).empty());
+        EXPECT_EQ(g_deviceCount.load(), 0);
+
+        rig.bus.Modify(id, [](SimLogger& l) { l.faults.failedWrites = 0; });
+        const int looks = rig.bus.Enumerations();
+        rig.bus.Unplug(id);
+        ASSERT_TRUE(WaitFor([&] { return rig.bus.Enumerations() > looks; }, 5s));
+        rig.bus.Replug(id);
+        ASSERT_TRUE(rig.TakeLinkEvent(LINK_OPENED));
+        EXPECT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
+    }
 }
 
 TEST(ReaderThread, LossIsNoticedEvenWithAnUnconsumedReply) {

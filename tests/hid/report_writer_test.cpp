@@ -8,6 +8,7 @@
 
 #include "hid/report_writer.h"
 #include "platform/waits.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -147,6 +148,33 @@ TEST_F(ReportWriterTest, ClosingDuringAHeldWriteReleasesTheDeviceAfterItAndDrops
     logger.Allow(2);
     WaitUntil([&] { return released.load(); }, MonotonicTime::max());
     EXPECT_EQ(logger.Received(), std::vector<uint8_t>{0x20});
+}
+
+// Writes that end in errors, those handed over without waiting included,
+// tell that the logger refuses them once they have gone on for 3 s; a write
+// still pending is no failure, however long the logger holds it.
+TEST_F(ReportWriterTest, WritesThatKeepFailingFor3SecondsAreToldOnlyOnceEnded) {
+    using namespace std::chrono_literals;
+    ManualClock clock;
+    ReportWriter writer([this](const uint8_t* r) { return logger.Write(r); });
+    const auto report = Report(0x40);
+    const auto ended = [&] { return WaitByTheWall([&] { return !writer.Pending(); }); };
+    writer.WriteNoWait(report.data());
+    EXPECT_TRUE(writer.Pending());
+    logger.Allow(1, 1);
+    ASSERT_TRUE(ended());
+    clock.Advance(2s);
+    writer.WriteNoWait(report.data());
+    logger.Allow(2, 2);
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(writer.Failing());  // failing for 2 s
+    writer.WriteNoWait(report.data());
+    clock.Advance(2s);
+    EXPECT_TRUE(writer.Pending());
+    EXPECT_FALSE(writer.Failing());  // 4 s, but the last write is still on its way
+    logger.Allow(3, 3);
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(writer.Failing());
 }
 
 TEST_F(ReportWriterTest, AnIdleWriterHasReleasedItsDeviceWhenItIsDestroyed) {

@@ -11,6 +11,7 @@
 #include "support/configuration_codes.h"
 #include "sim/stand_in_images.h"
 #include "support/upgrade_rig.h"
+#include "support/wait_driven_clock.h"
 
 namespace {
 
@@ -121,6 +122,62 @@ TEST(WholeUpgrade, ASilentLoggerGetsTheSameBlockAgainUntilItAnswers) {
     reports.erase(reports.begin() + 5);
     ExpectWholeImage(reports, *g_windImage.image);
     EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+// A logger holds the write of a block in the middle of the image (as while it
+// erases its flash) for longer than an answer is waited for. The answer's
+// wait begins when the write has ended, and a block still on its way is not
+// written again: every block reaches the logger once, the image is whole,
+// the restart follows and the configuration after it.
+TEST(WholeUpgrade, ABlockWhoseWriteTheLoggerHoldsGoesOnce) {
+    using namespace std::chrono_literals;
+    WaitDrivenClock clock;
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return UpgradeReports(rig.bus.Received(id)).size() >= IMAGE_BLOCKS / 2; }));
+    rig.bus.SlowWrites(id, 1, 1500ms);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }, 60s));
+
+    ExpectWholeImage(UpgradeReports(rig.bus.Received(id)), *g_noiseImage.image);
+    EXPECT_EQ(LastCodes(rig.ReceivedCodes(id), WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
+    EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+// A logger whose writes all end in errors from the middle of the image on
+// (refused at once, or each after the kernel's 5 s) is let go of as an
+// unplugged one: the upgrade ends as interrupted, the button asks for a
+// logger, and the wedged logger is left alone until it is plugged again.
+TEST(WholeUpgrade, WritesThatFailForGoodEndTheUpgradeAsAnUnplugDoes) {
+    using namespace std::chrono_literals;
+    for (const std::chrono::milliseconds hold : {0ms, 5000ms}) {
+        SCOPED_TRACE(hold.count());
+        WaitDrivenClock clock;
+        DialogRig rig;
+        const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+        rig.bus.Modify(id, [&](SimLogger& l) {
+            l.faults.failedWrites = -1;
+            l.faults.failedWritesFromReport = BLOCK_READS + 300;
+            l.faults.failedWriteHold = hold;
+        });
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        ASSERT_TRUE(rig.TickUntil([&] { return !rig.messages.Texts().empty(); }, 60s));
+        for (int i = 0; i < 5; ++i) rig.Tick();
+        EXPECT_EQ(rig.messages.Texts(),
+                  std::vector<std::u16string>{u"Upgrade interrupted. Please ensure the device is properly connected!"});
+        EXPECT_EQ(rig.Button(), u"Input Device");
+        EXPECT_EQ(UpgradeReports(rig.bus.Received(id)).size(), 299u);
+        EXPECT_FALSE(rig.TickUntil([&] { return g_linkEvent.load() != LINK_NONE || DeviceOpen(); }, 10s));
+
+        rig.bus.Modify(id, [](SimLogger& l) { l.faults.failedWrites = 0; });
+        const int looks = rig.bus.Enumerations();
+        rig.bus.Unplug(id);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.bus.Enumerations() > looks; }));
+        rig.bus.Replug(id);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+    }
 }
 
 // The read the reader posted before the upgrade started may run out right
