@@ -508,9 +508,14 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if (o.all) return RunAll(context, argc, argv);
 
     Cli cli(context, o);
-    if (*list) return cli.List();
-    if (*show) return cli.Show();
-    if (*apply) return cli.Apply(*profile);
-    if (*check) return cli.Check(*profile);
-    return cli.Watch(*profile);
+    const int status = *list    ? cli.List()
+                       : *show  ? cli.Show()
+                       : *apply ? cli.Apply(*profile)
+                       : *check ? cli.Check(*profile)
+                                : cli.Watch(*profile);
+    // A request that came while the last logger was finished is said too.
+    if (context.stop && context.stop->Requested() && context.stop->TakeAnnouncement()) {
+        context.err << "datalogger-cli: stopping: " << context.stop->Why() << '\n';
+    }
+    return status;
 }

@@ -16,7 +16,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
         item.erase(at, end == std::string::npos ? std::string::npos : end - at);
     }
     // Flags after the type, in any order.
-    bool frames = false, slow = false, stale = false;
+    bool frames = false, slow = false, stale = false, wedged = false;
     for (size_t plus = item.rfind('+'); plus != std::string::npos; plus = item.rfind('+')) {
         const std::string flag = item.substr(plus + 1);
         if (flag == "frames") {
@@ -25,8 +25,10 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
             slow = true;
         } else if (flag == "stale") {
             stale = true;
+        } else if (flag == "wedged") {
+            wedged = true;
         } else {
-            return "unknown flag \"+" + flag + "\" (+frames, +slow, +stale)";
+            return "unknown flag \"+" + flag + "\" (+frames, +slow, +stale, +wedged)";
         }
         item.resize(plus);
     }
@@ -59,6 +61,11 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     logger.faults.usbFrameTiming = frames;
     if (slow) logger.faults.answerDelay = std::chrono::milliseconds(2);
     logger.faults.keepsOldFirmware = stale;
+    if (wedged) {
+        // Read whole, then every write refused: a wedged endpoint.
+        logger.faults.failedWrites = -1;
+        logger.faults.failedWritesFromReport = 10;
+    }
     return {};
 }
 

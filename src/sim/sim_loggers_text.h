@@ -12,7 +12,8 @@
 // ("noise@5010"), an optional "+frames" for answers that come only with
 // the next 1 ms USB frame, "+slow" for answers 2 ms late (an image then
 // takes a few seconds), and "+stale" for a logger that restarts after its
-// image still on its old firmware, in any order ("noise+stale@5010"). The loggers get the device IDs "SIM-0001" on.
+// image still on its old firmware, and "+wedged" for one that refuses every
+// write once its block has been read, in any order ("noise+stale@5010"). The loggers get the device IDs "SIM-0001" on.
 // Returns an empty string, or what is wrong with the text.
 std::string PlugFromText(SimBus& bus, std::string_view loggers);
 

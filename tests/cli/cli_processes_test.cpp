@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <thread>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -135,6 +136,30 @@ TEST(CliProcesses, AStopInTheMiddleOfAnImageFinishesTheLoggerFirst) {
             EXPECT_NE(ran.err.find("the logger's firmware upgrade is finished first"), std::string::npos) << ran.err;
         }
     }
+}
+
+// SIGTERM (as `timeout` sends it) against a logger that refuses every write
+// after its block was read: the run ends, with a failure, instead of writing
+// to it for as long as it stays plugged and ignoring the signal.
+TEST(CliProcesses, TermAgainstAWedgedLoggerEndsTheRun) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Wedged"}})");
+    const Started started = StartSimTool("noise+wedged", {"apply", profile}, rig.Path(""));
+    ASSERT_GT(started.pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any moment will do
+    kill(started.pid, SIGTERM);
+    int status = 0;
+    const bool ended = WaitByTheWall([&] { return waitpid(started.pid, &status, WNOHANG) == started.pid; },
+                                     std::chrono::seconds(60));
+    if (!ended) {
+        kill(started.pid, SIGKILL);
+        waitpid(started.pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << Slurp(started.err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(WEXITSTATUS(status) == CLI_LOGGER_FAILED || WEXITSTATUS(status) == CLI_STOPPED) << WEXITSTATUS(status);
+    EXPECT_NE(Slurp(started.err).find("datalogger-cli: stopping: SIGTERM"), std::string::npos) << Slurp(started.err);
 }
 
 }  // namespace
