@@ -23,7 +23,10 @@ thread_local std::condition_variable_any t_wake;
 thread_local unsigned long long t_order = 0;
 unsigned long long g_joined = 0;
 size_t g_takingPart = 0;
-std::vector<wait_detail::Sleeper*> g_sleepers;
+// Never destroyed, as the mutex and condition below: a detached writer thread
+// may still be ending a write the logger holds back as the process ends, and
+// wakes the waits when it has; nothing it touches may go at exit.
+std::vector<wait_detail::Sleeper*>& g_sleepers = *new std::vector<wait_detail::Sleeper*>;
 // Moves of the clock, for the threads that follow it without taking part,
 // and how many of those sleep now.
 unsigned long long g_moves = 0;
@@ -85,11 +88,11 @@ MonotonicTime Now() {
 
 namespace wait_detail {
 std::mutex& Mutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 std::condition_variable_any& Changed() {
-    static std::condition_variable_any changed;
+    static std::condition_variable_any& changed = *new std::condition_variable_any;
     return changed;
 }
 unsigned long long& Generation() {
