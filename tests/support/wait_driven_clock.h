@@ -15,8 +15,8 @@ public:
     ~WaitDrivenClock() { SetReaderThreadStarter(nullptr); }
 
     // The program's time since the clock was made.
-    std::chrono::seconds Elapsed() const {
-        return std::chrono::duration_cast<std::chrono::seconds>(Now() - start_);
+    std::chrono::microseconds Elapsed() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Now() - start_);
     }
 
 private:
