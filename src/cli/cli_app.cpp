@@ -99,9 +99,7 @@ private:
 };
 
 CliStatus Cli::SayStopping() {
-    if (c_.stop && c_.stop->TakeAnnouncement()) {
-        c_.err << "datalogger-cli: stopping: " << c_.stop->Why() << '\n' << std::flush;
-    }
+    if (c_.stop) c_.stop->Announce(c_.err);
     return CLI_STOPPED;
 }
 
@@ -405,9 +403,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv) {
         }
         status = Gravest(status, one);
     }
-    if (c.stop && c.stop->Requested() && c.stop->TakeAnnouncement()) {
-        c.err << "datalogger-cli: stopping: " << c.stop->Why() << '\n';
-    }
+    if (c.stop) c.stop->Announce(c.err);
     return status;
 }
 
@@ -514,8 +510,6 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
                        : *check ? cli.Check(*profile)
                                 : cli.Watch(*profile);
     // A request that came while the last logger was finished is said too.
-    if (context.stop && context.stop->Requested() && context.stop->TakeAnnouncement()) {
-        context.err << "datalogger-cli: stopping: " << context.stop->Why() << '\n';
-    }
+    if (context.stop) context.stop->Announce(context.err);
     return status;
 }

@@ -227,7 +227,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         }
         last = now;
         if (stop && stop->Requested()) {
-            if (stop->TakeAnnouncement()) messages_ << "datalogger-cli: stopping: " << stop->Why() << '\n';
+            stop->Announce(messages_);
             if (stop->Count() >= 2 && !sending) {
                 RequestLinkStop();
                 outcome.stopped = true;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <string.h>
 
+#include <ostream>
 #include <thread>
 
 #include "hid/link_state.h"
@@ -17,6 +18,11 @@ void StopRequests::Request(const std::string& why) {
     count_.fetch_add(1, std::memory_order_acq_rel);
     // Waits that watch for a stop (watch's pause between looks) see it now.
     NotifyWaiters();
+}
+
+void StopRequests::Announce(std::ostream& err) {
+    if (!Requested() || announced_.exchange(true)) return;
+    err << "datalogger-cli: stopping: " << Why() << '\n' << std::flush;
 }
 
 std::string StopRequests::Why() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <iosfwd>
 #include <mutex>
 #include <string>
 
@@ -17,9 +18,9 @@ public:
     bool Requested() const { return Count() > 0; }
     // What asked first.
     std::string Why() const;
-    // True for the first caller only: whoever notices a request first says
-    // that the run is stopping, once.
-    bool TakeAnnouncement() { return !announced_.exchange(true); }
+    // Says on `err` that the run stops, and why: once for the whole run,
+    // by whoever notices a request first; nothing while none was made.
+    void Announce(std::ostream& err);
 
 private:
     std::atomic<int> count_{0};
