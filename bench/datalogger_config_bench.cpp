@@ -23,7 +23,7 @@
 #include <ctime>
 #include <thread>
 
-#include "app/control_ids.h"
+#include "dialog/control_ids.h"
 #include "hid/link_state.h"
 #include "sim/sim_bus.h"
 #include "ui/main_window.h"

@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "app/control_ids.h"
+#include "dialog/control_ids.h"
 #include "app/headless_front_end.h"
-#include "app/usb_dlg.h"
+#include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"

@@ -1,7 +1,7 @@
 #include "app/headless_front_end.h"
 
-#include "app/control_ids.h"
-#include "app/usb_dlg.h"
+#include "dialog/control_ids.h"
+#include "dialog/usb_dlg.h"
 
 void LoopTimerHost::SetTimer(int, unsigned periodMs) {
     period_ = periodMs;

@@ -1,7 +1,7 @@
 #include "app/usb_app.h"
 
 #include "app/dialog_front_end.h"
-#include "app/usb_dlg.h"
+#include "dialog/usb_dlg.h"
 #include "platform/message_box.h"
 
 #include <cstring>

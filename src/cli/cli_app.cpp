@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/code_page_option.h"
 #include "app/usb_app.h"
 #include "cli/cli_status.h"
 #include "cli/logger_session.h"

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "app/control_ids.h"
+#include "dialog/configuration/device_values.h"
+#include "dialog/control_ids.h"
+#include "dialog/loop/loop_state.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
-#include "loop/loop_state.h"
-#include "params/device_values.h"
 #include "params/third_channel.h"
 #include "platform/utf8.h"
 #include "profile/profile_form.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/dialog_events.h"
 #include "app/headless_front_end.h"
-#include "app/usb_dlg.h"
 #include "cli/stop_requests.h"
+#include "dialog/dialog_events.h"
+#include "dialog/usb_dlg.h"
 #include "params/read_back.h"
 #include "platform/hid_access.h"
 #include "platform/message_box.h"

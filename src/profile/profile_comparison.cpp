@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "form/field_validators.h"
+#include "params/field_validators.h"
 #include "platform/format_text.h"
 #include "profile/profile_form.h"
 

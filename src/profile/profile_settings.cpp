@@ -1,6 +1,6 @@
 #include "profile/profile_settings.h"
 
-#include "app/control_ids.h"
+#include "dialog/control_ids.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_line.h"
 #include "params/block_bytes.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
@@ -15,6 +14,7 @@
 #include "sim/stand_in_images.h"
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
+#include "ui/window_command_line.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // firmware image of its own: the manufacturer's images are read from files.
 #include <string>
 
-#include "app/command_line.h"
 #include "hid/hidapi_access.h"
 #include "ui/qt_front_end.h"
+#include "ui/window_command_line.h"
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <QShortcut>
 #include <QThread>
 
-#include "app/control_ids.h"
+#include "dialog/control_ids.h"
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/form_table.h"
 #include "app/usb_app.h"
-#include "app/usb_dlg.h"
+#include "dialog/control_ids.h"
+#include "dialog/form_table.h"
+#include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
 #include "platform/utf8.h"
 #include "platform/waits.h"

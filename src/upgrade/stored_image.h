@@ -16,9 +16,8 @@ struct StoredImage {
     uint16_t ImageVersionWord() const { return ImageVersion(bytes.data()); }
 
     // Arms this image for sending (g_image, g_imageSize) when it brings a
-    // newer version than the logger's g_fwVersion; otherwise disarms any.
-    // True when armed.
-    bool SelectFirmwareImage() const;
+    // newer version than the logger's; otherwise disarms any. True when armed.
+    bool SelectFirmwareImage(uint16_t loggerVersion) const;
 };
 
 // The place of one of the three images the tool can install. The images are

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/dialog_events.h"
-#include "app/read_back_line.h"
+#include "dialog/dialog_events.h"
+#include "dialog/read_back_line.h"
 #include "params/third_channel.h"
 #include "support/block_builder.h"
 #include "support/configuration_codes.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/dialog_events.h"
+#include "dialog/dialog_events.h"
 #include "support/upgrade_rig.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "app/form_table.h"
-#include "app/form_values.h"
-#include "app/pending_events.h"
+#include "dialog/form_table.h"
+#include "dialog/form_values.h"
+#include "dialog/pending_events.h"
 #include "support/dialog_rig.h"
 
 namespace {

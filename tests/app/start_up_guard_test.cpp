@@ -15,7 +15,7 @@
 
 #include "app/dialog_front_end.h"
 #include "app/usb_app.h"
-#include "app/usb_dlg.h"
+#include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
 #include "platform/named_mutex.h"
 #include "support/dialog_rig.h"

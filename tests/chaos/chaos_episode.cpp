@@ -7,15 +7,15 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include "app/form_values.h"
-#include "chaos/shown_settings.h"
-#include "checks/system_texts.h"
-#include "hid/record_queue.h"
-#include "platform/format_text.h"
-#include "platform/message_box.h"
 #include "chaos/episode_clock.h"
 #include "chaos/random_loggers.h"
 #include "chaos/read_back_tolerance.h"
+#include "chaos/shown_settings.h"
+#include "checks/system_texts.h"
+#include "dialog/form_values.h"
+#include "hid/record_queue.h"
+#include "platform/format_text.h"
+#include "platform/message_box.h"
 #include "support/block_builder.h"
 #include "support/upgrade_rig.h"
 

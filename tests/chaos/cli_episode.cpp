@@ -19,18 +19,17 @@
 #include <sstream>
 #include <thread>
 
-#include "app/control_ids.h"
 #include "chaos/episode_clock.h"
 #include "chaos/random_loggers.h"
 #include "chaos/read_back_tolerance.h"
 #include "checks/system_texts.h"
 #include "cli/cli_app.h"
-#include "upgrade/upgrade_state.h"
 #include "cli/cli_status.h"
-#include "form/field_validators.h"
-#include "params/device_values.h"
+#include "dialog/configuration/device_values.h"
+#include "dialog/control_ids.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
+#include "params/field_validators.h"
 #include "platform/named_mutex.h"
 #include "platform/utf8.h"
 #include "profile/profile_comparison.h"
@@ -39,6 +38,7 @@
 #include "sim/stand_in_images.h"
 #include "support/block_builder.h"
 #include "support/dialog_rig.h"
+#include "upgrade/upgrade_state.h"
 
 namespace {
 

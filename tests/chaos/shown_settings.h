@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form_values.h"
-#include "form/field_validators.h"
+#include "dialog/form_values.h"
+#include "params/field_validators.h"
 #include "platform/format_text.h"
 #include "support/dialog_rig.h"
 

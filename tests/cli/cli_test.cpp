@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "app/control_ids.h"
 #include "cli_rig.h"
+#include "dialog/control_ids.h"
 #include "hid/hid_protocol.h"
 #include "hid/reader_thread.h"
 #include "params/block_layout.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/control_ids.h"
+#include "dialog/control_ids.h"
 #include "hid/hidapi_access.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/pending_events.h"
-#include "app/form_table.h"
-#include "form/clock_record.h"
+#include "dialog/form/clock_record.h"
+#include "dialog/form_table.h"
+#include "dialog/pending_events.h"
 #include "support/dialog_rig.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "form/field_validators.h"
+#include "params/field_validators.h"
 #include "support/recorded_messages.h"
 
 namespace {

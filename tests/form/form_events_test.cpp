@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/form_values.h"
-#include "app/pending_events.h"
-#include "form/clock_record.h"
-#include "loop/loop_state.h"
-#include "params/device_values.h"
+#include "dialog/configuration/device_values.h"
+#include "dialog/form/clock_record.h"
+#include "dialog/form_values.h"
+#include "dialog/loop/loop_state.h"
+#include "dialog/pending_events.h"
 #include "params/third_channel.h"
 #include "support/block_builder.h"
 #include "support/dialog_rig.h"

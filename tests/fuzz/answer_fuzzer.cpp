@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/control_ids.h"
 #include "app/headless_front_end.h"
-#include "app/usb_dlg.h"
 #include "checks/system_texts.h"
+#include "dialog/control_ids.h"
+#include "dialog/usb_dlg.h"
 #include "fuzz/fuzz_bytes.h"
 #include "fuzz/scripted_logger.h"
 #include "fuzz/stepping_clock.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/headless_front_end.h"
-#include "app/usb_dlg.h"
 #include "checks/system_texts.h"
+#include "dialog/usb_dlg.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 #include "profile/profile_form.h"

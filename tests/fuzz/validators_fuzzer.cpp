@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "form/field_validators.h"
+#include "params/field_validators.h"
 #include "platform/message_box.h"
 
 namespace {

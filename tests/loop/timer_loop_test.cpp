@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/pending_events.h"
+#include "dialog/loop/loop_state.h"
+#include "dialog/pending_events.h"
 #include "hid/record_queue.h"
-#include "loop/loop_state.h"
 #include "support/configuration_codes.h"
 #include "support/dialog_rig.h"
 #include "upgrade/upgrade_state.h"

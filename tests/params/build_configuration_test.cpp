@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "form/clock_record.h"
+#include "dialog/form/clock_record.h"
 #include "hid/record_queue.h"
 #include "params/parameter_records.h"
 #include "platform/ansi_code_page.h"

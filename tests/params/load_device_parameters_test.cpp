@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <random>
 
-#include "app/form_values.h"
-#include "params/device_values.h"
+#include "dialog/configuration/device_values.h"
+#include "dialog/form_values.h"
 #include "platform/ansi_code_page.h"
 #include "support/block_builder.h"
 #include "support/dialog_rig.h"

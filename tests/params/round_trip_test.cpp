@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/form_values.h"
+#include "dialog/form_values.h"
 #include "platform/ansi_code_page.h"
 #include "platform/format_text.h"
 #include "support/block_builder.h"

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/form_values.h"
-#include "params/pending_configuration.h"
+#include "dialog/configuration/pending_configuration.h"
+#include "dialog/form_values.h"
 #include "platform/ansi_code_page.h"
 #include "support/block_builder.h"
 #include "support/dialog_rig.h"

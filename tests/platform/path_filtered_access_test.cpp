@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/pending_events.h"
+#include "dialog/pending_events.h"
 #include "platform/path_filtered_access.h"
 #include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"

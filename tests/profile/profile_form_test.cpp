@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/form_table.h"
-#include "app/form_values.h"
+#include "dialog/form_table.h"
+#include "dialog/form_values.h"
 #include "profile/profile_comparison.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"

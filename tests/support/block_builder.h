@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/usb_dlg.h"
-#include "app/pending_events.h"
+#include "dialog/loop/loop_state.h"
+#include "dialog/pending_events.h"
+#include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
-#include "loop/loop_state.h"
 #include "params/block_bytes.h"
 #include "sim/sim_logger.h"
 

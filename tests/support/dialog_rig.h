@@ -5,9 +5,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/control_ids.h"
 #include "app/headless_front_end.h"
-#include "app/usb_dlg.h"
+#include "dialog/control_ids.h"
+#include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
 #include "platform/local_time.h"
 #include "sim/sim_bus.h"

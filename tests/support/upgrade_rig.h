@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/form_values.h"
-#include "params/device_values.h"
+#include "dialog/configuration/device_values.h"
+#include "dialog/form_values.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "support/dialog_rig.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_table.h"
+#include "dialog/form_table.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
 #include "ui/main_window.h"

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/control_ids.h"
-#include "app/form_table.h"
-#include "ui/main_window.h"
+#include "dialog/control_ids.h"
+#include "dialog/form_table.h"
 #include "qt_wait.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include <functional>
 
-#include "app/form_table.h"
+#include "dialog/form_table.h"
+#include "qt_wait.h"
+#include "sim/stand_in_images.h"
 #include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
-#include "sim/stand_in_images.h"
-#include "upgrade/stored_image.h"
-#include "qt_wait.h"
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
+#include "upgrade/stored_image.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/form_table.h"
+#include "contrast.h"
+#include "dialog/form_table.h"
+#include "qt_wait.h"
 #include "support/dialog_rig.h"
 #include "ui/main_window.h"
-#include "contrast.h"
-#include "qt_wait.h"
 
 namespace {
 

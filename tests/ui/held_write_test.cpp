@@ -13,8 +13,8 @@
 #include <map>
 #include <utility>
 
-#include "app/control_ids.h"
-#include "app/usb_dlg.h"
+#include "dialog/control_ids.h"
+#include "dialog/usb_dlg.h"
 #include "hid/hid_protocol.h"
 #include "qt_wait.h"
 #include "sim/sim_bus.h"

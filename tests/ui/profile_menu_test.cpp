@@ -13,9 +13,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/control_ids.h"
-#include "app/form_table.h"
-#include "app/usb_dlg.h"
+#include "dialog/control_ids.h"
+#include "dialog/form_table.h"
+#include "dialog/usb_dlg.h"
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"

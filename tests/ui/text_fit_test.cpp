@@ -19,8 +19,8 @@
 #include <climits>
 #include <optional>
 
-#include "app/form_table.h"
-#include "app/read_back_line.h"
+#include "dialog/form_table.h"
+#include "dialog/read_back_line.h"
 #include "params/block_bytes.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"

@@ -22,14 +22,14 @@
 
 #include <unistd.h>
 
-#include "app/control_ids.h"
-#include "app/form_table.h"
+#include "contrast.h"
+#include "dialog/control_ids.h"
+#include "dialog/form_table.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
 #include "ui/dialog_units.h"
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
-#include "contrast.h"
 
 namespace {
 

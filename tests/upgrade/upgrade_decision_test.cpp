@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "loop/loop_state.h"
-#include "upgrade/stored_image.h"
+#include "dialog/loop/loop_state.h"
 #include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
+#include "upgrade/stored_image.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/pending_events.h"
-#include "upgrade/stored_image.h"
+#include "dialog/pending_events.h"
 #include "params/parameter_codes.h"
 #include "params/third_channel.h"
+#include "sim/stand_in_images.h"
 #include "support/block_builder.h"
 #include "support/configuration_codes.h"
-#include "sim/stand_in_images.h"
 #include "support/upgrade_rig.h"
 #include "support/wait_driven_clock.h"
+#include "upgrade/stored_image.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "dialog/configuration/pending_configuration.h"
+
+PendingConfiguration g_pendingConfig;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+#include "dialog/dialog_events.h"
+#include "hid/upgrade_branch.h"
+#include "platform/sleep_inhibitor.h"
+
+class CUSBDlg;
+
+// The reader thread's part in an upgrade, on behalf of the dialog whose main
+// button shows the progress.
+class DialogUpgradeBranch : public UpgradeBranch {
+public:
+    explicit DialogUpgradeBranch(CUSBDlg& dialog) : dialog_(dialog) {}
+
+    void SendUpgradeStep(bool resend) override;
+    bool JudgeUpgradeReply() override;
+    bool FirstReportDue() override;
+
+    // The machine stays awake while the image goes: a suspend, a shutdown or
+    // a closed lid would cut the logger off in the middle of its firmware.
+    // Taken on the dialog's thread as the upgrade starts, before the reader
+    // sends anything, so no block waits on the bus. Let go by whichever
+    // thread ends the upgrade (the reader once the restart has gone or the
+    // logger refused, the tick when the logger was lost), and with the
+    // dialog.
+    void HoldOffSleep(std::u16string_view loggerName);
+    void LetSleep() { sleepHold_.Release(); }
+
+private:
+    void EndUpgrade(UpgradeOutcome outcome, std::u16string_view message);
+
+    CUSBDlg& dialog_;
+    SleepHold sleepHold_;
+};

@@ -1,3 +1,0 @@
-#include "params/pending_configuration.h"
-
-PendingConfiguration g_pendingConfig;
