@@ -19,6 +19,7 @@
 #include "platform/form.h"
 #include "platform/timer_host.h"
 #include "platform/waits.h"
+#include "upgrade/upgrade_transfer.h"
 
 struct DeviceParameterBlock;
 
@@ -129,6 +130,8 @@ public:
     // 0, or -1 when the write failed at once. Runs on the reader thread once
     // the first block has gone.
     int SendUpgradeStep(bool resend);
+    // The image on its way to the logger, driven by the reader thread.
+    UpgradeTransfer& Transfer() { return m_upgradeTransfer; }
 
 private:
     void ConnectDevice();
@@ -163,7 +166,8 @@ private:
     DialogEvents m_noEvents;
     std::atomic<DialogEvents*> m_events{&m_noEvents};
     std::atomic<bool> m_verifyAfterWrite{true};
-    // Before m_reader, which drives the upgrade through it.
+    // Before m_reader, which drives the upgrade through them.
+    UpgradeTransfer m_upgradeTransfer;
     DialogUpgradeBranch m_upgradeBranch{*this};
     // The logger plugged last has been told that its upgrade image is
     // missing; told again only after the next plug.

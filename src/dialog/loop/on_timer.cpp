@@ -43,8 +43,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
         period = TICK_UPGRADE_MS;
     } else {
         if (Upgrading()) {
-            g_imageSize = 0;
-            g_imageSent = 0;
+            m_upgradeTransfer.Stop();
             SetUpgradeState(UPGRADE_IDLE);
             m_upgradeBranch.LetSleep();
             ShowUpgradeOutcome(UpgradeOutcome::Interrupted,

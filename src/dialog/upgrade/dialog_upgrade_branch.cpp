@@ -5,23 +5,12 @@
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 #include "upgrade/upgrade_state.h"
-
-namespace {
-
-uint32_t ReplySum() {
-    return static_cast<uint32_t>(g_inReport[REPORT_PAYLOAD]) |
-           static_cast<uint32_t>(g_inReport[REPORT_PAYLOAD + 1]) << 8 |
-           static_cast<uint32_t>(g_inReport[REPORT_PAYLOAD + 2]) << 16 |
-           static_cast<uint32_t>(g_inReport[REPORT_PAYLOAD + 3]) << 24;
-}
-
-}  // namespace
+#include "upgrade/upgrade_transfer.h"
 
 // The logger will take no more of this image; the button keeps its last
 // progress text until the logger is unplugged.
 void DialogUpgradeBranch::EndUpgrade(UpgradeOutcome outcome, std::u16string_view message) {
-    g_imageSize = 0;
-    g_imageSent = 0;
+    dialog_.Transfer().Stop();
     SetUpgradeState(UPGRADE_IDLE);
     LetSleep();
     AfxMessageBox(message);
@@ -39,21 +28,15 @@ void DialogUpgradeBranch::HoldOffSleep(std::u16string_view loggerName) {
 void DialogUpgradeBranch::SendUpgradeStep(bool resend) { dialog_.SendUpgradeStep(resend); }
 
 bool DialogUpgradeBranch::FirstReportDue() {
-    // The first block's build moves g_imageSent on; until then nothing of
-    // the image has gone.
     return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING && g_imageSize.load() != 0 &&
-           g_imageSent.load() == 0;
+           dialog_.Transfer().phase() == UpgradeTransfer::Phase::NotStarted;
 }
 
 bool DialogUpgradeBranch::JudgeUpgradeReply() {
-    if (g_outReport[REPORT_CODE] != CMD_FIRMWARE) return true;
-    if (g_inReport[REPORT_CODE] != CMD_FIRMWARE) {
-        EndUpgrade(UpgradeOutcome::Refused, u"升级操作被拒绝!");
-        return false;
-    }
-    const bool closeAnswered = g_outReport[REPORT_PL] == PL_MIN;
-    if (closeAnswered && ReplySum() != g_imageChecksum.load()) {
-        // The restart is never sent: the logger keeps its old firmware.
+    switch (dialog_.Transfer().Judge(g_inReport.data())) {
+    case UpgradeTransfer::Verdict::Accepted: return true;
+    case UpgradeTransfer::Verdict::Refused: EndUpgrade(UpgradeOutcome::Refused, u"升级操作被拒绝!"); return false;
+    case UpgradeTransfer::Verdict::ChecksumWrong:
         EndUpgrade(UpgradeOutcome::ChecksumWrong, u"升级失败:固件校验错误!");
         return false;
     }

@@ -1,8 +1,6 @@
 // Firmware upgrade: the decision, the start on the dialog's thread, and each
 // following report, which the reader thread writes as soon as the logger has
 // answered the one before.
-#include <algorithm>
-
 #include "dialog/configuration/device_values.h"
 #include "dialog/control_ids.h"
 #include "dialog/form_values.h"
@@ -80,7 +78,7 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
 }
 
 void CUSBDlg::StartUpgrade() {
-    g_imageChecksum = ImageChecksum(g_image.load()->bytes.data(), g_imageSize);
+    m_upgradeTransfer.Start();
     // How this logger is known when it comes back with its new firmware.
     m_upgradedDeviceId = ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID);
     m_upgradedImageVersion = g_image.load()->ImageVersionWord();
@@ -108,45 +106,28 @@ int CUSBDlg::SendUpgradeStep(bool resend) {
     return written;
 }
 
-// Puts the next upgrade report in g_outReport; false when nothing is to be
-// sent. After the last block comes the image close, and once its sum has been
-// accepted the restart; any other report in g_outReport goes again unchanged.
+// Puts the next upgrade report in g_outReport and shows how far the image has
+// gone; false when nothing is to be sent.
 bool CUSBDlg::BuildUpgradeReport() {
-    const uint32_t size = g_imageSize.load();
-    // The dialog thread may end the upgrade between the two loads: without
-    // an image there is nothing to send.
-    const StoredImage* image = g_image.load();
-    if (size == 0 || image == nullptr) return false;
-    const uint32_t sent = g_imageSent.load();
-    if (sent < size) {
-        const uint32_t length = std::min(size - sent, FW_BLOCK_SIZE);
-        BuildOutReport(CMD_FIRMWARE, static_cast<uint8_t>(PL_MIN + length), sent,
-                       image->bytes.data() + sent);
-        g_imageSent = sent + length;
-        const uint32_t after = Progress(sent + length, size);
-        if (after != Progress(sent, size)) {
+    const UpgradeTransfer::Report report = m_upgradeTransfer.NextReport();
+    switch (report.kind) {
+    case UpgradeTransfer::Report::Kind::None: return false;
+    case UpgradeTransfer::Report::Kind::Block: {
+        const uint32_t after = Progress(report.sent, report.size);
+        if (after != Progress(report.offset, report.size)) {
             m_form.SetWindowText(IDC_CONFIGURE, FormatText(u"升级中(%02d%%)", {after}));
-            Events().UpgradeProgress(sent + length, size);
+            Events().UpgradeProgress(report.sent, report.size);
         }
         return true;
     }
-    if (g_outReport[REPORT_CODE] != CMD_FIRMWARE) return true;
-    const uint8_t pl = g_outReport[REPORT_PL];
-    if (pl > PL_MIN) {
-        // The last block was answered: close the image at its size.
-        BuildOutReport(CMD_FIRMWARE, PL_MIN, sent, nullptr);
-    } else if (pl == PL_MIN) {
-        // The close was answered with the right sum: the logger restarts
-        // into the new firmware and the upgrade is over.
-        BuildOutReport(CMD_FIRMWARE_CLOSE, PL_MIN, 0, nullptr);
-        g_imageSize = 0;
-        g_image = nullptr;
-        g_imageSent = 0;
-        g_imageChecksum = 0;
+    case UpgradeTransfer::Report::Kind::Restart:
         SetUpgradeState(UPGRADE_RESTARTING);
         m_form.SetWindowText(IDC_CONFIGURE, u"正在更新固件");
         InvalidateControl(IDC_CONFIGURE);
         Events().UpgradeFinished(UpgradeOutcome::Restarting, u"");
+        return true;
+    case UpgradeTransfer::Report::Kind::Close:
+    case UpgradeTransfer::Report::Kind::Again: return true;
     }
     return true;
 }
