@@ -3,6 +3,7 @@
 #include "dialog/configuration/device_values.h"
 #include "dialog/configuration/pending_configuration.h"
 #include "dialog/control_ids.h"
+#include "dialog/dialog_state.h"
 #include "dialog/form/clock_record.h"
 #include "dialog/form_table.h"
 #include "dialog/form_values.h"
@@ -12,18 +13,6 @@
 #include "hid/record_queue.h"
 #include "platform/message_box.h"
 #include "upgrade/upgrade_state.h"
-
-uint32_t g_pendingEvents = 0;
-double g_tempLowC = 2.0;
-double g_tempHighC = 8.0;
-double g_tempLowF = 35.6;
-double g_tempHighF = 46.4;
-double g_humLow = 0;
-double g_humHigh = 0;
-double g_ch3Low = 0;
-double g_ch3High = 0;
-bool g_suppressTempLowChange = false;
-bool g_suppressTempHighChange = false;
 
 namespace {
 
@@ -75,10 +64,10 @@ void CUSBDlg::InvalidateControl(int id) { m_form.InvalidateControl(id); }
 
 bool CUSBDlg::OnInitDialog() {
     // The HID link starts from nothing: no device, no reply, no event, and
-    // the reader looking for a logger.
-    ResetLinkState();
-    ResetLoopState();
-    ResetUpgradeState();
+    // the reader looking for a logger; the form's values start from theirs.
+    ResetDialogState();
+    m_upgradeTransfer.Stop();
+    m_loadedTexts.clear();
     // Without a reader the dialog still runs; it just never finds a logger.
     (void)m_reader.Start();
 
@@ -101,17 +90,6 @@ bool CUSBDlg::OnInitDialog() {
     m_form.SetWindowText(IDC_LOG_INTERVAL, u"1");
     m_form.SetWindowText(IDC_TEMP_LOW, u"2.0");
     m_form.SetWindowText(IDC_TEMP_HIGH, u"8.0");
-    g_tempLowC = 2.0;
-    g_tempLowF = 35.6;
-    g_tempHighC = 8.0;
-    g_tempHighF = 46.4;
-    g_suppressTempLowChange = false;
-    g_suppressTempHighChange = false;
-    g_humLow = g_humHigh = 0;
-    g_ch3Low = g_ch3High = 0;
-    ResetDeviceValues();
-    g_pendingConfig = PendingConfiguration{};
-    m_loadedTexts.clear();
     m_form.SetWindowText(IDC_HUM_LOW, u"20.0");
     m_form.SetWindowText(IDC_HUM_HIGH, u"80.0");
     m_form.SetWindowText(IDC_CH3_LOW, u"1.0");
@@ -126,9 +104,7 @@ bool CUSBDlg::OnInitDialog() {
     // The texts above raised change notifications; the first tick starts
     // with none pending.
     ClearRecordQueue();
-    ResetClock();
     g_pendingEvents = 0;
-    SetUpgradeState(UPGRADE_IDLE);
 
     m_timer.SetTimer(TIMER_ID, TICK_NORMAL_MS);
     return true;

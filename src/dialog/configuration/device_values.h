@@ -21,6 +21,3 @@ extern bool g_tempUnitSelectable;
 // none at start, so the first logger always builds them.
 extern uint8_t g_shownCh3Type;
 constexpr uint8_t CH3_TYPE_NONE_SHOWN = 0xFF;
-
-// Back to the state the program starts in.
-void ResetDeviceValues();

@@ -1,21 +1,5 @@
 #include "dialog/form/clock_record.h"
 
-ClockRecord g_clock;
-int32_t g_zoneMinutes = 0;
-int32_t g_pcZoneMinutes = 0;
-ShownDate g_shownDate;
-int32_t g_shownDateFormat = 255;
-uint8_t g_shownSecond = 0xFF;
-
-void ResetClock() {
-    g_clock = ClockRecord{};
-    g_zoneMinutes = 0;
-    g_pcZoneMinutes = 0;
-    g_shownDate = ShownDate{};
-    g_shownDateFormat = 255;
-    g_shownSecond = 0xFF;
-}
-
 int DaysInMonth(int month, uint8_t yearByte) {
     if (month < 1 || month > 12) return 31;
     return DAYS_IN_MONTH[month] + ((month == 2 && yearByte % 4 == 0) ? 1 : 0);

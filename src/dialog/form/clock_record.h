@@ -39,6 +39,3 @@ int DaysInMonth(int month, uint8_t yearByte);
 // borrowing from the date as the clock does.
 ClockRecord ShiftClock(int year, int month, int day, int hour, int minute, int second,
                        int32_t deltaMinutes);
-
-// Back to the start: the clock zero, nothing shown yet.
-void ResetClock();

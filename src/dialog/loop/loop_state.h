@@ -21,5 +21,3 @@ constexpr std::chrono::seconds RESTART_RETURN_LIMIT{60};
 
 // Firmware from this version word on is of another family.
 constexpr uint16_t FW_VERSION_LIMIT = 0x6000;
-
-void ResetLoopState();

@@ -1,3 +1,0 @@
-#include "dialog/configuration/pending_configuration.h"
-
-PendingConfiguration g_pendingConfig;
