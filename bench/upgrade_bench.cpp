@@ -8,10 +8,10 @@
 
 #include <thread>
 
-#include "dialog/control_ids.h"
+#include "app/dialog_run.h"
 #include "app/headless_front_end.h"
-#include "dialog/usb_dlg.h"
-#include "hid/link_state.h"
+#include "dialog/control_ids.h"
+#include "dialog/dialog_events.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "platform/message_box.h"
@@ -35,6 +35,17 @@ public:
     std::atomic<int> shown{0};
 };
 
+// The load of the logger, and the restart that ends its image.
+class UpgradeEvents : public DialogEvents {
+public:
+    void DeviceLoaded(const LoadedLogger&) override { loaded = true; }
+    void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) override {
+        if (outcome == UpgradeOutcome::Restarting) restarting.store(true, std::memory_order_release);
+    }
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> restarting{false};
+};
+
 // A noise logger of the family the images serve, one version older.
 SimLogger OutdatedLogger() {
     std::vector<uint8_t> block = SimLogger::DefaultBlock();
@@ -49,34 +60,32 @@ SimLogger OutdatedLogger() {
 std::chrono::duration<double> TimeOneUpgrade(bool frameTiming) {
     SimBus bus;
     CountedMessages messages;
-    SetHidAccess(&bus);
+    UpgradeEvents events;
     InstallStandInImages();
     // The tool's own time, not logind's.
     SetSleepInhibitor(NoSleepInhibitor);
     HeadlessFrontEnd frontEnd;
     std::chrono::duration<double> took{};
     {
-        CUSBDlg dlg(frontEnd.Timer());
-        dlg.OnInitDialog();
+        DialogRun run(bus, frontEnd.Timer(), nullptr, &events);
+        CUSBDlg& dlg = run.Start();
         frontEnd.Tick(dlg);  // the first tick
         SimLogger logger = OutdatedLogger();
         logger.faults.usbFrameTiming = frameTiming;
         bus.Plug(std::move(logger));
-        const bool loaded = frontEnd.RunUntil(
-            dlg, [&] { return dlg.form().GetWindowText(IDC_CONFIGURE) == u"Configure"; }, 10s, 1ms);
+        const bool loaded = frontEnd.RunUntil(dlg, [&] { return events.loaded.load(); }, 10s, 1ms);
         if (loaded) {
             dlg.form().UserClicks(IDC_CONFIGURE);
             const auto start = std::chrono::steady_clock::now();
             frontEnd.Tick(dlg);
             const auto limit = start + 30s;
-            while (g_upgradeState.load(std::memory_order_acquire) != UPGRADE_RESTARTING &&
-                   std::chrono::steady_clock::now() < limit && messages.shown == 0) {
+            while (!events.restarting.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limit &&
+                   messages.shown == 0) {
                 std::this_thread::sleep_for(20us);
             }
-            if (g_upgradeState.load() == UPGRADE_RESTARTING) took = std::chrono::steady_clock::now() - start;
+            if (events.restarting.load()) took = std::chrono::steady_clock::now() - start;
         }
     }
-    SetHidAccess(nullptr);
     return took;
 }
 

@@ -1,6 +1,7 @@
 #include "app/usb_app.h"
 
 #include "app/dialog_front_end.h"
+#include "app/dialog_run.h"
 #include "dialog/usb_dlg.h"
 #include "platform/message_box.h"
 
@@ -26,9 +27,9 @@ bool CUSBApp::Refuse(std::u16string text) {
 
 CUSBApp theApp;
 
-bool CUSBApp::InitInstance(DialogFrontEnd& frontEnd) {
+bool CUSBApp::InitInstance(DialogFrontEnd& frontEnd, HidAccess& access) {
     if (!TakeStartUpGuard()) return false;
-    RunDialog(frontEnd);
+    RunDialog(frontEnd, access);
     // Only now: until the dialog has stopped its reader it may still be
     // talking to the logger, and a second copy must not find it free.
     m_configMutex.Release();
@@ -52,7 +53,7 @@ bool CUSBApp::TakeStartUpGuard() {
     return true;
 }
 
-void CUSBApp::RunDialog(DialogFrontEnd& frontEnd) {
-    CUSBDlg dlg(frontEnd.Timer());
-    frontEnd.DoModal(dlg);
+void CUSBApp::RunDialog(DialogFrontEnd& frontEnd, HidAccess& access) {
+    DialogRun run(access, frontEnd.Timer());
+    frontEnd.DoModal(run.dialog());
 }

@@ -5,6 +5,7 @@
 #include "platform/named_mutex.h"
 
 class DialogFrontEnd;
+class HidAccess;
 
 // The application object: the start-up checks and the modal main dialog.
 //
@@ -16,9 +17,9 @@ class CUSBApp {
 public:
     // Both steps: refuses to run beside another configuration tool or the
     // calibration tool (with a message), otherwise runs the main dialog on
-    // `frontEnd` until it closes and then lets go of "_Configuration_".
-    // Always false: the process then ends.
-    bool InitInstance(DialogFrontEnd& frontEnd);
+    // `frontEnd` over `access` until it closes and then lets go of
+    // "_Configuration_". Always false: the process then ends.
+    bool InitInstance(DialogFrontEnd& frontEnd, HidAccess& access);
 
     // The guard step. Takes "_Configuration_" into m_configMutex and probes
     // "_Calibrate_"; false, with the message shown, when either tool runs or
@@ -29,7 +30,7 @@ public:
 
     // The run step: the main dialog, from OnInitDialog until it has closed
     // and stopped its reader.
-    static void RunDialog(DialogFrontEnd& frontEnd);
+    static void RunDialog(DialogFrontEnd& frontEnd, HidAccess& access);
 
     // "_Configuration_" while this tool runs. Destroyed with the application
     // object, so after any dialog it ran.

@@ -2,16 +2,14 @@
 
 #include <utility>
 
-#include "dialog/configuration/device_values.h"
 #include "dialog/control_ids.h"
-#include "dialog/loop/loop_state.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
 #include "params/third_channel.h"
+#include "params/version_rules.h"
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_settings.h"
-#include "upgrade/upgrade_state.h"
 
 namespace {
 
@@ -30,11 +28,6 @@ bool EndsTheUpgrade(UpgradeOutcome outcome) {
     }
 }
 
-std::string Without(std::string text, std::string_view prefix) {
-    if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
-    return text;
-}
-
 }  // namespace
 
 std::string ChannelName(uint8_t ch3Type) {
@@ -49,19 +42,19 @@ std::string ChannelName(uint8_t ch3Type) {
 LoggerSession::LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages,
                              StopRequests* stop)
     : access_(bus, path), verify_(verify), stop_(stop), messages_(messages) {
-    SetMessageBoxHost(this);
-    SetHidAccess(&access_);
-    dlg_ = std::make_unique<CUSBDlg>(frontEnd_.Timer());
-    dlg_->SetEventSink(this);
+    run_ = std::make_unique<DialogRun>(access_, frontEnd_.Timer(), static_cast<MessageBoxHost*>(this),
+                                       static_cast<DialogEvents*>(this));
+    dlg_ = &run_->dialog();
     dlg_->SetVerifyAfterWrite(verify_);
-    dlg_->OnInitDialog();
+    run_->Start();
+    if (stop_) stop_->SetImageBeingSent([dialog = dlg_] { return dialog->ImageBeingSent(); });
 }
 
 LoggerSession::~LoggerSession() {
     SayMessages();
-    dlg_.reset();  // stops the reader before the access goes
-    SetHidAccess(nullptr);
-    SetMessageBoxHost(nullptr);
+    if (stop_) stop_->SetImageBeingSent({});
+    run_.reset();  // stops the reader before the access goes
+    dlg_ = nullptr;
     SayMessages();  // what the reader said while it stopped
 }
 
@@ -126,8 +119,11 @@ LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) 
 LoggerIdentity LoggerSession::Identity() {
     LoggerIdentity id;
     id.path = access_.Path();
-    id.firmware = Without(ToUtf8(form().GetWindowText(IDC_FW_VERSION)), "FW Version:");
-    id.channel = ChannelName(g_ch3Type);
+    {
+        std::lock_guard lock(mutex_);
+        if (loaded_) id.firmware = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
+        id.channel = ChannelName(loaded_ ? loaded_->ch3Type : 0);
+    }
     id.deviceId = ToUtf8(form().GetWindowText(IDC_DEVICE_ID));
     id.name = ToUtf8(form().GetWindowText(IDC_DEVICE_NAME));
     return id;
@@ -192,8 +188,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         // The logger leaves while it restarts after its upgrade, and comes
         // back; a loss while the image is sent is told as an interrupted
         // upgrade first.
-        const uint8_t upgrade = g_upgradeState.load();
-        return losses_ > lossesBefore && upgrade != UPGRADE_RESTARTING && upgrade != UPGRADE_SENDING;
+        return losses_ > lossesBefore && !dlg_->AwaitingRestart() && !dlg_->ImageBeingSent();
     };
     // The limits run on the program's clock: APPLY_LIMIT counts only the
     // time outside the image, which a slow logger may stretch to many
@@ -202,14 +197,14 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     MonotonicTime last = Now();
     MonotonicTime lastBlock = last;
     MonotonicTime::duration outside{0};
-    uint32_t sentSeen = g_imageSent.load();
+    uint32_t sentSeen = dlg_->ImageBytesSent();
     bool toldFinishing = false;
     const auto over = [&] {
         if (ended()) return true;
         const MonotonicTime now = Now();
-        const bool sending = g_upgradeState.load() == UPGRADE_SENDING;
+        const bool sending = dlg_->ImageBeingSent();
         if (sending) {
-            if (const uint32_t sent = g_imageSent.load(); sent != sentSeen) {
+            if (const uint32_t sent = dlg_->ImageBytesSent(); sent != sentSeen) {
                 sentSeen = sent;
                 lastBlock = now;
             }
@@ -233,7 +228,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
                 outcome.stopped = true;
                 return true;
             }
-            if (!toldFinishing && (sending || g_upgradeState.load() == UPGRADE_RESTARTING)) {
+            if (!toldFinishing && (sending || dlg_->AwaitingRestart())) {
                 toldFinishing = true;
                 messages_ << "datalogger-cli: " << access_.Path()
                           << ": the logger's firmware upgrade is finished first, with its restart and settings\n";
@@ -252,7 +247,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     outcome.lost = losses_ > lossesBefore && !configured_;
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
-    if (!loadedFirmware_.empty()) outcome.firmwareAfter = loadedFirmware_;
+    if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
     return outcome;
 }
 
@@ -269,12 +264,10 @@ void LoggerSession::AwaitGone(const std::function<bool()>& stop) {
     while (!gone() && !stop()) TickUntil([&] { return gone() || stop(); }, 1s, std::nullopt);
 }
 
-void LoggerSession::DeviceLoaded() {
-    // Raised on the dialog's thread, with the logger's block on the form.
-    std::string firmware = Without(ToUtf8(form().GetWindowText(IDC_FW_VERSION)), "FW Version:");
+void LoggerSession::DeviceLoaded(const LoadedLogger& logger) {
     std::lock_guard lock(mutex_);
     ++loads_;
-    loadedFirmware_ = std::move(firmware);
+    loaded_ = logger;
 }
 
 void LoggerSession::DeviceRefused() {

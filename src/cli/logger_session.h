@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/dialog_run.h"
 #include "app/headless_front_end.h"
 #include "cli/stop_requests.h"
 #include "dialog/dialog_events.h"
@@ -104,7 +105,7 @@ public:
     std::string RefusedField();
 
 private:
-    void DeviceLoaded() override;
+    void DeviceLoaded(const LoadedLogger& logger) override;
     void DeviceRefused() override;
     void DeviceLost() override;
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view shown) override;
@@ -124,7 +125,8 @@ private:
     StopRequests* const stop_;
     std::ostream& messages_;
     HeadlessFrontEnd frontEnd_;
-    std::unique_ptr<CUSBDlg> dlg_;
+    std::unique_ptr<DialogRun> run_;
+    CUSBDlg* dlg_ = nullptr;
     // Events and boxes; the reader thread raises some of them while it sends
     // an image, hence the lock. The progress is handed on at once.
     std::mutex mutex_;
@@ -133,7 +135,7 @@ private:
     std::optional<ConfigurationOutcome> configured_;
     std::optional<ReadBackReport> readBack_;
     std::vector<UpgradeOutcome> upgrades_;
-    std::string loadedFirmware_;  // as the logger was last loaded
+    std::optional<LoadedLogger> loaded_;  // as the logger was last loaded
     std::vector<std::u16string> boxes_;
     std::function<void(uint32_t, uint32_t)> progress_;
     std::optional<std::pair<uint32_t, uint32_t>> progressSeen_;  // bytes sent, of

@@ -25,6 +25,16 @@ void StopRequests::Announce(std::ostream& err) {
     err << "datalogger-cli: stopping: " << Why() << '\n' << std::flush;
 }
 
+void StopRequests::SetImageBeingSent(std::function<bool()> sending) {
+    std::lock_guard lock(mutex_);
+    imageBeingSent_ = std::move(sending);
+}
+
+bool StopRequests::ImageBeingSent() const {
+    std::lock_guard lock(mutex_);
+    return imageBeingSent_ && imageBeingSent_();
+}
+
 std::string StopRequests::Why() const {
     std::lock_guard lock(mutex_);
     return why_;
@@ -47,7 +57,7 @@ void TakeStopSignals(StopRequests& stop) {
             stop.Request(std::string("SIG") + (name ? name : std::to_string(signal).c_str()));
             // A second request ends an exchange under way at once, as if
             // the logger had gone; an image being sent is never cut short.
-            if (stop.Count() >= 2 && g_upgradeState.load(std::memory_order_acquire) != UPGRADE_SENDING) {
+            if (stop.Count() >= 2 && !stop.ImageBeingSent()) {
                 RequestLinkStop();
             }
         }

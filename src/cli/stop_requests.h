@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -22,11 +23,18 @@ public:
     // by whoever notices a request first; nothing while none was made.
     void Announce(std::ostream& err);
 
+    // Says whether a firmware image is being sent: a second request then
+    // waits for the image. Set while a logger's session runs, cleared (empty)
+    // before it ends; called from the signal thread.
+    void SetImageBeingSent(std::function<bool()> sending);
+    bool ImageBeingSent() const;
+
 private:
     std::atomic<int> count_{0};
     std::atomic<bool> announced_{false};
     mutable std::mutex mutex_;
     std::string why_;
+    std::function<bool()> imageBeingSent_;
 };
 
 // Makes SIGHUP, SIGINT and SIGTERM stop requests on `stop`, taken on a thread

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "params/read_back.h"
@@ -32,6 +33,14 @@ enum class UpgradeOutcome {
     DidNotTake,         // back from the restart still older than the image: loaded, not configured
 };
 
+// The logger whose block is on the form, as it was loaded.
+struct LoadedLogger {
+    uint16_t firmware = 0;  // its firmware version word, 0x5016 for V5.016
+    uint8_t ch3Type = 0;    // the type of its third channel
+    std::u16string deviceId;
+    std::u16string name;
+};
+
 // The dialog's outcomes, raised at the places where its message boxes are
 // shown (the boxes stay as they are). Calls come on the dialog's thread,
 // except UpgradeProgress and the Restarting, Refused and ChecksumWrong
@@ -42,7 +51,7 @@ public:
     virtual ~DialogEvents() = default;
     // A logger's block is on the form (the button offers "Configure", or its
     // configuration starts at once after an upgrade or with automatic set-up).
-    virtual void DeviceLoaded() {}
+    virtual void DeviceLoaded(const LoadedLogger&) {}
     // An opened logger was not loaded: its block could not be read, it is of
     // another family or device, or it needs a newer tool.
     virtual void DeviceRefused() {}

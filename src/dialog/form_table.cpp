@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dialog/control_ids.h"
+#include "params/version_rules.h"
 #include "platform/tool_version.h"
 
 const char16_t DIALOG_CAPTION[] = u"Datalogger  Configuration Tool " TOOL_VERSION_TEXT;
@@ -83,7 +84,7 @@ const Row ROWS[] = {
     {0, K::Label, u"Enable Alarm", {164, 61, 56, 10}, SHOWN, ENABLED},
     {0, K::Label, u"VDD/BAT:", {316, 7, 34, 11}, HIDDEN, DISABLED},
     {IDC_VDD_BAT, K::Label, u"", {352, 7, 65, 11}, HIDDEN, DISABLED},
-    {IDC_FW_VERSION, K::Label, u"FW Version:", {13, 8, 79, 11}, SHOWN, ENABLED},
+    {IDC_FW_VERSION, K::Label, FW_VERSION_LABEL, {13, 8, 79, 11}, SHOWN, ENABLED},
     {0, K::Label, u"PDF Password:", {314, 128, 54, 10}, SHOWN, ENABLED},
     {IDC_PDF_PASSWORD, K::Edit, u"", {373, 128, 37, 8}, SHOWN, ENABLED},
     {0, K::Label, u"Power Save Mode", {333, 180, 69, 8}, HIDDEN, DISABLED},

@@ -130,11 +130,19 @@ public:
     // 0, or -1 when the write failed at once. Runs on the reader thread once
     // the first block has gone.
     int SendUpgradeStep(bool resend);
+    // Whether an image is being sent to the logger, and whether a logger that
+    // took one is awaited back from its restart. From any thread.
+    bool ImageBeingSent() const;
+    bool AwaitingRestart() const;
+    // Bytes of the image gone so far.
+    uint32_t ImageBytesSent() const;
+
     // The image on its way to the logger, driven by the reader thread.
     UpgradeTransfer& Transfer() { return m_upgradeTransfer; }
 
 private:
     void ConnectDevice();
+    LoadedLogger LoadedOne();
     void LoadOpenedDevice();
     void RetryRestartLoad();
     // The logger back from its restart still reports an older version than

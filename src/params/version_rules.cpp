@@ -3,9 +3,11 @@
 #include "platform/format_text.h"
 #include "platform/message_box.h"
 
-std::u16string FirmwareVersionText(uint16_t fwVersion) {
-    return FormatText(u"FW Version:V%X.%03X", {fwVersion >> 12, fwVersion & 0xFFF});
+std::u16string FirmwareVersionNumber(uint16_t fwVersion) {
+    return FormatText(u"V%X.%03X", {fwVersion >> 12, fwVersion & 0xFFF});
 }
+
+std::u16string FirmwareVersionText(uint16_t fwVersion) { return FW_VERSION_LABEL + FirmwareVersionNumber(fwVersion); }
 
 bool ToolVersionAccepted(uint16_t minToolVersion) {
     return minToolVersion <= TOOL_VERSION || minToolVersion == 0x0000 || minToolVersion == 0xFFFF;

@@ -7,8 +7,12 @@
 // title. Loggers name the lowest tool version they accept in the same form.
 #include "platform/tool_version.h"
 
-// "FW Version:V5.016" for the word 0x5016: the top four bits, then the low
-// twelve.
+// What the form's version label says before the logger's version.
+inline constexpr char16_t FW_VERSION_LABEL[] = u"FW Version:";
+
+// "V5.016" for the word 0x5016: the top four bits, then the low twelve.
+std::u16string FirmwareVersionNumber(uint16_t fwVersion);
+// The label with it: "FW Version:V5.016".
 std::u16string FirmwareVersionText(uint16_t fwVersion);
 
 // Whether this tool may load a block demanding `minToolVersion`; 0x0000 and

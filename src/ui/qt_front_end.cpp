@@ -23,8 +23,7 @@
 void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     MainWindow window(dlg.form(), QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
     // Closing stops the reader; while it sends an image the window asks first.
-    window.SetImageBeingSent(
-        [] { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING; });
+    window.SetImageBeingSent([&dlg] { return dlg.ImageBeingSent(); });
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
     // A tick only while the timer is armed, as the platform delivers it: an
     // unarmed timer means a tick is under way or the dialog has ended.
@@ -131,11 +130,9 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QtMessageBoxHost boxes;
-    SetHidAccess(&access);
     QtFrontEnd frontEnd(boxes);
     frontEnd.onOpened = std::move(onOpened);
-    theApp.InitInstance(frontEnd);
-    SetHidAccess(nullptr);
+    theApp.InitInstance(frontEnd, access);
     if (!theApp.m_refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), ToUtf8(theApp.m_refusal).c_str());
         return 1;

@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "dialog/dialog_events.h"
+#include "params/third_channel.h"
 #include "support/upgrade_rig.h"
+#include "upgrade/stored_image.h"
 
 namespace {
 
@@ -41,7 +43,11 @@ std::string Name(UpgradeOutcome o) {
 // Every event but the progress, in order, with the text shown for it.
 class RecordedEvents : public DialogEvents {
 public:
-    void DeviceLoaded() override { Add("loaded"); }
+    void DeviceLoaded(const LoadedLogger& logger) override {
+        Add("loaded");
+        std::lock_guard lock(mutex_);
+        loaded.push_back(logger);
+    }
     void DeviceRefused() override { Add("refused"); }
     void DeviceLost() override { Add("lost"); }
     void ConfigurationFinished(ConfigurationOutcome o, std::u16string_view shown) override {
@@ -58,6 +64,7 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    std::mutex& Mutex() { return mutex_; }
     std::pair<int, std::pair<uint32_t, uint32_t>> Progress() {
         std::lock_guard lock(mutex_);
         return {progress, lastProgress};
@@ -72,6 +79,9 @@ private:
     std::vector<std::pair<std::string, std::u16string>> events_;
     int progress = 0;
     std::pair<uint32_t, uint32_t> lastProgress;
+
+public:
+    std::vector<LoadedLogger> loaded;
 };
 
 using Events = std::vector<std::pair<std::string, std::u16string>>;
@@ -157,6 +167,28 @@ TEST(DialogEvents, UpgradeProgressFollowsTheButton) {
     ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_RESTARTING; }));
     EXPECT_EQ(events.Progress().first, 99);  // one a percent, as "升级中(%02d%%)"
     EXPECT_EQ(events.Progress().second, std::make_pair(0xE400u, 0xE400u));
+}
+
+// A front end learns which logger is on the form from the event, as it was
+// loaded: before its upgrade and after it, with the firmware each brought.
+TEST(DialogEvents, EachLoadCarriesTheLoggerAsItWasLoaded) {
+    RecordedEvents events;
+    DialogRig rig;
+    rig.dlg->SetEventSink(&events);
+    PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
+    Configure(rig);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
+    rig.TickUntil([&] { return events.Events().size() >= 5; }, std::chrono::seconds(5));
+    std::lock_guard lock(events.Mutex());
+    ASSERT_EQ(events.loaded.size(), 2u);
+    for (const LoadedLogger& loaded : events.loaded) {
+        EXPECT_EQ(loaded.ch3Type, CH3_WIND_SPEED);
+        EXPECT_EQ(loaded.deviceId, rig.Text(IDC_DEVICE_ID));
+        EXPECT_EQ(loaded.name, rig.Text(IDC_DEVICE_NAME));
+        EXPECT_FALSE(loaded.deviceId.empty());
+    }
+    EXPECT_EQ(events.loaded[0].firmware, 0x5010);
+    EXPECT_EQ(events.loaded[1].firmware, FAMILY_IMAGE_VERSION);
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ protected:
     std::string folder_;
     RecordedMessages messages;
     FakeFrontEnd frontEnd;
+    SimBus noLoggers;
     CUSBApp app;
 };
 
@@ -186,7 +187,7 @@ TEST_F(StartUpGuard, RefusesBesideAnotherToolWithItsMessageAndLeaksNothing) {
         }
         messages.Clear();
         const size_t descriptors = OpenDescriptors();
-        EXPECT_FALSE(app.InitInstance(frontEnd));
+        EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
         EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{c.message});
         EXPECT_EQ(frontEnd.runs, 0);
         EXPECT_EQ(OpenDescriptors(), descriptors + (c.keepsConfigurationName ? 1 : 0));
@@ -205,7 +206,7 @@ TEST_F(StartUpGuard, HoldsItsNameWhileOpenAndLeavesNoCalibrationNameBehind) {
         configSeen = ConfigurationNameSeen();
         calibSeen = OtherProcess(CALIB_MUTEX_NAME).Answer();
     };
-    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
     EXPECT_EQ(frontEnd.runs, 1);
     EXPECT_EQ(configSeen, "exists");
     EXPECT_EQ(calibSeen, "held");
@@ -219,7 +220,6 @@ TEST_F(StartUpGuard, HoldsItsNameWhileOpenAndLeavesNoCalibrationNameBehind) {
 TEST_F(StartUpGuard, LetsGoOfItsNameOnlyAfterTheDialogHasStoppedItsReader) {
     ProbingBus bus;
     FakeLocalClock clock;
-    SetHidAccess(&bus);
     SetLocalClock(&clock);
     bus.Plug();
     frontEnd.initialise = true;
@@ -227,10 +227,9 @@ TEST_F(StartUpGuard, LetsGoOfItsNameOnlyAfterTheDialogHasStoppedItsReader) {
         ASSERT_TRUE(WaitFor([] { return g_linkEvent.load() == LINK_OPENED; },
                                       std::chrono::seconds(10)));
     };
-    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_FALSE(app.InitInstance(frontEnd, bus));
     EXPECT_EQ(bus.seenWhileStopping, "exists");
     EXPECT_EQ(ConfigurationNameSeen(), "held");
-    SetHidAccess(nullptr);
     SetLocalClock(nullptr);
 }
 
@@ -254,7 +253,7 @@ TEST_F(StartUpGuard, AToolThatCrashedLeavesNothingHeld) {
     OtherProcess crashed(CONFIG_MUTEX_NAME);
     ASSERT_EQ(crashed.Answer(), "held");
     crashed.Crash();
-    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
     EXPECT_EQ(frontEnd.runs, 1);
     EXPECT_TRUE(messages.Texts().empty());
 }
@@ -275,7 +274,7 @@ TEST_F(StartUpGuard, ACopyWithAnotherEnvironmentStillMeetsTheGuard) {
     ours.Release();
     OtherProcess other(CONFIG_MUTEX_NAME, environments[0]);
     ASSERT_EQ(other.Answer(), "held");
-    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
     EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{CONFIG_RUNNING});
 }
 
@@ -294,7 +293,7 @@ TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
             }
         }
     }
-    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
     EXPECT_EQ(frontEnd.runs, 1);
     EXPECT_TRUE(messages.Texts().empty());
     if (madeFallback) std::filesystem::remove_all(fallback);
@@ -304,7 +303,7 @@ TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
 // copy runs: the start is refused, and the user is told why.
 TEST_F(StartUpGuard, AGuardThatCannotBeTakenRefusesTheStartAndSaysWhy) {
     SetNamedMutexScope(std::string(200, 'x'));  // a name too long for any key
-    EXPECT_FALSE(app.InitInstance(frontEnd));
+    EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
     EXPECT_EQ(frontEnd.runs, 0);
     EXPECT_EQ(messages.Texts(),
               std::vector<std::u16string>{u"The configuration tool cannot tell whether another copy of it is "

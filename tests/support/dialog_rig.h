@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/dialog_run.h"
 #include "app/headless_front_end.h"
 #include "dialog/control_ids.h"
 #include "dialog/usb_dlg.h"
@@ -32,15 +33,13 @@ public:
     // The same dialog over another HID access (hidapi's, on a real bus); the
     // simulated bus then stays empty.
     explicit DialogRig(HidAccess& access) {
-        SetHidAccess(&access);
         SetLocalClock(&clock);
         InstallStandInImages();
-        dlg = std::make_unique<CUSBDlg>(frontEnd.Timer());
-        dlg->OnInitDialog();
+        run = std::make_unique<DialogRun>(access, frontEnd.Timer());
+        dlg = &run->Start();
     }
     ~DialogRig() {
-        dlg.reset();  // stops the reader before the bus goes
-        SetHidAccess(nullptr);
+        run.reset();  // stops the reader before the bus goes
         SetLocalClock(nullptr);
     }
 
@@ -88,5 +87,6 @@ public:
     HeadlessFrontEnd frontEnd;
     const LoopTimerHost& timer = frontEnd.LoopTimer();
     FakeLocalClock clock;
-    std::unique_ptr<CUSBDlg> dlg;
+    std::unique_ptr<DialogRun> run;
+    CUSBDlg* dlg = nullptr;
 };

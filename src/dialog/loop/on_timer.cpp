@@ -1,4 +1,5 @@
 // The timer tick: the one place where the dialog's thread meets the device.
+#include "dialog/configuration/device_values.h"
 #include "dialog/control_ids.h"
 #include "dialog/loop/loop_state.h"
 #include "dialog/pending_events.h"
@@ -94,6 +95,14 @@ void CUSBDlg::ConnectDevice() {
 
 // Steps 2 on of the connect procedure, also run again for a logger back from
 // its upgrade whose block could not be read at once.
+bool CUSBDlg::ImageBeingSent() const { return Upgrading(); }
+uint32_t CUSBDlg::ImageBytesSent() const { return g_imageSent.load(); }
+bool CUSBDlg::AwaitingRestart() const { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING; }
+
+LoadedLogger CUSBDlg::LoadedOne() {
+    return {g_fwVersion, g_ch3Type, m_form.GetWindowText(IDC_DEVICE_ID), m_form.GetWindowText(IDC_DEVICE_NAME)};
+}
+
 void CUSBDlg::LoadOpenedDevice() {
     const bool read = ReadParameterBlock();
     bool usable = read;
@@ -138,12 +147,12 @@ void CUSBDlg::LoadOpenedDevice() {
         m_restartRetryDue = false;
         g_pendingEvents |= EVT_CONFIGURE;
         SetUpgradeState(UPGRADE_IDLE);
-        Events().DeviceLoaded();
+        Events().DeviceLoaded(LoadedOne());
         return;
     }
     SetButton(u"Configure", true);
     if (m_form.GetCheck(IDC_AUTO_SETUP) == 1) g_pendingEvents |= EVT_CONFIGURE;
-    Events().DeviceLoaded();
+    Events().DeviceLoaded(LoadedOne());
 }
 
 // A logger back from its restart that still reports a version older than
@@ -158,10 +167,10 @@ bool CUSBDlg::EndRestartIfUpgradeDidNotTake() {
     m_restartDeadline.reset();
     SetUpgradeState(UPGRADE_IDLE);
     SetButton(u"Configure", true);
-    const std::u16string version = FirmwareVersionText(g_fwVersion).substr(std::u16string_view(u"FW Version:").size());
     ShowUpgradeOutcome(UpgradeOutcome::DidNotTake,
-                       FormatText(u"the logger restarted but still reports %s: its upgrade did not take", {version}));
-    Events().DeviceLoaded();
+                       FormatText(u"the logger restarted but still reports %s: its upgrade did not take",
+                                  {FirmwareVersionNumber(g_fwVersion)}));
+    Events().DeviceLoaded(LoadedOne());
     return true;
 }
 
@@ -207,7 +216,7 @@ void CUSBDlg::ResetDeviceDisplay() {
     ClearRecordQueue();
     m_form.SetWindowText(IDC_VDD_BAT, u"");
     InvalidateControl(IDC_VDD_BAT);
-    m_form.SetWindowText(IDC_FW_VERSION, u"FW Version:");
+    m_form.SetWindowText(IDC_FW_VERSION, FW_VERSION_LABEL);
     InvalidateControl(IDC_FW_VERSION);
     m_form.SetWindowText(IDC_MAX_REC_TIME, u"Maximum Recording Time:");
     InvalidateControl(IDC_MAX_REC_TIME);
