@@ -3,6 +3,7 @@
 #include <string>
 
 #include "profile/profile_json.h"
+#include "profile/profile_settings.h"
 
 namespace {
 
@@ -85,6 +86,29 @@ TEST(ProfileText, ReadsSomeSettingsAndWritesThemBackInTableOrder) {
   }
 }
 )");
+}
+
+// The lines that tell a person what a setting takes: its range, or the units
+// of each third-channel type.
+TEST(ProfileText, ASettingIsDescribedWithWhatItTakes) {
+    const struct {
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {"start_delay", "start delay in minutes, 0 to 1440"},
+        {"logging_interval", "seconds between two records, 1 to 86400"},
+        {"record_led_duty", "seconds between two flashes of the record LED, 0 to 60"},
+        {"alarm_led_duty", "seconds between two flashes of the alarm LED, 0 to 60"},
+        {"third_channel_unit",
+         "unit of the third channel, an item of the logger's list (illuminance \"Lux\", \"Fc\"; "
+         "noise \"dB(A)\", \"dB(C)\"; wind speed \"m/s\", \"km/h\", \"ft/min\", \"knot\", \"MPH\", \"CMM\", \"CFM\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProfileSettingInfo* info = FindProfileSetting(c.name);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->description, c.description);
+    }
 }
 
 }  // namespace

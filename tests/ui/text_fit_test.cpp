@@ -230,4 +230,13 @@ TEST_F(TextFit, TheAboutBoxReadsWhole) {
     for (QPushButton* button : about.findChildren<QPushButton*>()) ExpectWhole(button, "About button");
 }
 
+TEST(AboutBox, NamesEachFirmwareByItsThirdChannel) {
+    CAboutDlg about;
+    QStringList texts;
+    for (const QLabel* label : about.findChildren<QLabel*>()) texts.append(label->text());
+    for (const char* line : {"FW L: illuminance logger", "FW N: noise logger", "FW W: wind speed logger"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(line))) << line;
+    }
+}
+
 }  // namespace
