@@ -33,6 +33,7 @@ constexpr std::array WIND_SPEED_UNITS = {
 constexpr std::array CH3_TYPES = {
     Ch3TypeInfo{
         .type = CH3_ILLUMINANCE,
+        .name = "illuminance",
         .units = ILLUMINANCE_UNITS,
         .unitOutsideList = 1,  // anything but lux is foot-candles
         .unitsKeepTheNumber = false,
@@ -49,6 +50,7 @@ constexpr std::array CH3_TYPES = {
     },
     Ch3TypeInfo{
         .type = CH3_NOISE,
+        .name = "noise",
         .units = NOISE_UNITS,
         .unitOutsideList = 1,
         .unitsKeepTheNumber = true,
@@ -65,6 +67,7 @@ constexpr std::array CH3_TYPES = {
     },
     Ch3TypeInfo{
         .type = CH3_WIND_SPEED,
+        .name = "wind speed",
         .units = WIND_SPEED_UNITS,
         .unitOutsideList = std::nullopt,
         .unitsKeepTheNumber = false,
@@ -82,6 +85,8 @@ constexpr std::array CH3_TYPES = {
 };
 
 }  // namespace
+
+std::span<const Ch3TypeInfo> Ch3Types() { return CH3_TYPES; }
 
 const Ch3TypeInfo* FindCh3Type(uint8_t ch3Type) {
     for (const Ch3TypeInfo& info : CH3_TYPES) {

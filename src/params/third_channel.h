@@ -23,6 +23,9 @@ struct Ch3UnitEntry {
 // of this table.
 struct Ch3TypeInfo {
     uint8_t type;
+    // What the channel measures, in the words of the command line, the
+    // profiles' help and the About box.
+    std::string_view name;
     // The unit list; SET_CH3_UNIT and PARAM_CH3_UNIT hold a position in it.
     std::span<const Ch3UnitEntry> units;
     // The unit the limits are shown in while the list's selection lies
@@ -48,6 +51,9 @@ struct Ch3TypeInfo {
     std::u16string_view highAlertName;
     std::u16string_view orderMessage;
 };
+
+// Every type, in the order of their codes.
+std::span<const Ch3TypeInfo> Ch3Types();
 
 // nullptr for a type outside the table.
 const Ch3TypeInfo* FindCh3Type(uint8_t ch3Type);

@@ -1,59 +1,78 @@
 #include "profile/profile_settings.h"
 
 #include "dialog/control_ids.h"
+#include "params/third_channel.h"
+#include "platform/utf8.h"
 
 namespace {
 
 using K = SettingKind;
 using P = FillPass;
 
-const ProfileSettingInfo SETTINGS[] = {
-    {"time_zone", IDC_TIME_ZONE, K::List, P::Plain, "",
-     "time zone of the logger's clock: \"UTC+12:00\" to \"UTC-12:00\" in steps of 30 minutes"},
-    {"date_format", IDC_DATE_FORMAT, K::List, P::Plain, "",
-     "date format: \"DD/MM/YYYY\", \"MM/DD/YYYY\" or \"YYYY/MM/DD\""},
-    {"start_delay", IDC_START_DELAY, K::Integer, P::Plain, "", "start delay in minutes, 0 to 1440"},
-    {"logging_interval", IDC_LOG_INTERVAL, K::Integer, P::Plain, "",
-     "seconds between two records, 1 to 86400"},
-    {"temperature_unit", IDC_TEMP_UNIT, K::List, P::Plain, "", "temperature unit: \"℃\" or \"℉\""},
-    {"temperature_low_alert", IDC_TEMP_LOW, K::Decimal, P::Limits, "temperature_unit",
-     "low temperature alert, in the temperature unit"},
-    {"temperature_high_alert", IDC_TEMP_HIGH, K::Decimal, P::Limits, "temperature_unit",
-     "high temperature alert, in the temperature unit"},
-    {"humidity_low_alert", IDC_HUM_LOW, K::Decimal, P::Limits, "",
-     "low humidity alert in %RH, 0.0 to 100.0"},
-    {"humidity_high_alert", IDC_HUM_HIGH, K::Decimal, P::Limits, "",
-     "high humidity alert in %RH, 0.0 to 100.0"},
-    {"third_channel_unit", IDC_CH3_UNIT, K::List, P::Plain, "",
-     "unit of the third channel, an item of the logger's list (illuminance \"Lux\", \"Fc\"; "
-     "noise \"dB(A)\", \"dB(C)\"; wind speed \"m/s\", \"km/h\", \"ft/min\", \"knot\", \"MPH\", \"CMM\", \"CFM\")"},
-    {"third_channel_low_alert", IDC_CH3_LOW, K::Decimal, P::Limits, "third_channel_unit",
-     "low third-channel alert, in the third channel's unit"},
-    {"third_channel_high_alert", IDC_CH3_HIGH, K::Decimal, P::Limits, "third_channel_unit",
-     "high third-channel alert, in the third channel's unit"},
-    {"record_led_duty", IDC_RECORD_LED_DUTY, K::Integer, P::Plain, "",
-     "seconds between two flashes of the record LED, 0 to 60"},
-    {"alarm_led_duty", IDC_ALARM_LED_DUTY, K::Integer, P::Plain, "",
-     "seconds between two flashes of the alarm LED, 0 to 60"},
-    {"report_language", IDC_REPORT_LANGUAGE, K::List, P::Leading, "",
-     "language of the report: \"English\" or \"Chinese\""},
-    {"enable_alarm", IDC_ENABLE_ALARM, K::CheckBox, P::Leading, "",
-     "true: the logger raises an alarm outside the alert limits"},
-    {"export_csv", IDC_EXPORT_CSV, K::CheckBox, P::Plain, "", "true: the logger also writes a CSV report"},
-    {"trademark", IDC_TRADEMARK, K::Text, P::Plain, "", "trademark, not empty, up to 20 bytes"},
-    {"device_name", IDC_DEVICE_NAME, K::Text, P::Plain, "", "device name, not empty, up to 20 bytes"},
-    {"user_information", IDC_USER_INFO, K::Text, P::Plain, "", "user information, up to 100 bytes"},
-    {"website", IDC_WEBSITE, K::Text, P::Plain, "", "website, up to 50 bytes of printable ASCII"},
-    {"pdf_password", IDC_PDF_PASSWORD, K::Text, P::Plain, "",
-     "password of the PDF report: up to 8 digits and English letters, empty for none"},
-};
+// Each type's name and its list's units, quoted as a profile gives them.
+std::string Ch3UnitsOfEachType() {
+    std::string text;
+    for (const Ch3TypeInfo& type : Ch3Types()) {
+        if (!text.empty()) text += "; ";
+        text += type.name;
+        const char* separator = " ";
+        for (const Ch3UnitEntry& unit : type.units) {
+            text += separator + ('"' + ToUtf8(unit.name) + '"');
+            separator = ", ";
+        }
+    }
+    return text;
+}
 
 }  // namespace
 
-std::span<const ProfileSettingInfo> ProfileSettings() { return SETTINGS; }
+// Built on first use: descriptions that name ranges or units are made from
+// the tables of the libraries below, whatever the order of static start-up.
+std::span<const ProfileSettingInfo> ProfileSettings() {
+    static const ProfileSettingInfo SETTINGS[] = {
+        {"time_zone", IDC_TIME_ZONE, K::List, P::Plain, "",
+         "time zone of the logger's clock: \"UTC+12:00\" to \"UTC-12:00\" in steps of 30 minutes"},
+        {"date_format", IDC_DATE_FORMAT, K::List, P::Plain, "",
+         "date format: \"DD/MM/YYYY\", \"MM/DD/YYYY\" or \"YYYY/MM/DD\""},
+        {"start_delay", IDC_START_DELAY, K::Integer, P::Plain, "", "start delay in minutes, 0 to 1440"},
+        {"logging_interval", IDC_LOG_INTERVAL, K::Integer, P::Plain, "",
+         "seconds between two records, 1 to 86400"},
+        {"temperature_unit", IDC_TEMP_UNIT, K::List, P::Plain, "", "temperature unit: \"℃\" or \"℉\""},
+        {"temperature_low_alert", IDC_TEMP_LOW, K::Decimal, P::Limits, "temperature_unit",
+         "low temperature alert, in the temperature unit"},
+        {"temperature_high_alert", IDC_TEMP_HIGH, K::Decimal, P::Limits, "temperature_unit",
+         "high temperature alert, in the temperature unit"},
+        {"humidity_low_alert", IDC_HUM_LOW, K::Decimal, P::Limits, "",
+         "low humidity alert in %RH, 0.0 to 100.0"},
+        {"humidity_high_alert", IDC_HUM_HIGH, K::Decimal, P::Limits, "",
+         "high humidity alert in %RH, 0.0 to 100.0"},
+        {"third_channel_unit", IDC_CH3_UNIT, K::List, P::Plain, "",
+         "unit of the third channel, an item of the logger's list (" + Ch3UnitsOfEachType() + ")"},
+        {"third_channel_low_alert", IDC_CH3_LOW, K::Decimal, P::Limits, "third_channel_unit",
+         "low third-channel alert, in the third channel's unit"},
+        {"third_channel_high_alert", IDC_CH3_HIGH, K::Decimal, P::Limits, "third_channel_unit",
+         "high third-channel alert, in the third channel's unit"},
+        {"record_led_duty", IDC_RECORD_LED_DUTY, K::Integer, P::Plain, "",
+         "seconds between two flashes of the record LED, 0 to 60"},
+        {"alarm_led_duty", IDC_ALARM_LED_DUTY, K::Integer, P::Plain, "",
+         "seconds between two flashes of the alarm LED, 0 to 60"},
+        {"report_language", IDC_REPORT_LANGUAGE, K::List, P::Leading, "",
+         "language of the report: \"English\" or \"Chinese\""},
+        {"enable_alarm", IDC_ENABLE_ALARM, K::CheckBox, P::Leading, "",
+         "true: the logger raises an alarm outside the alert limits"},
+        {"export_csv", IDC_EXPORT_CSV, K::CheckBox, P::Plain, "", "true: the logger also writes a CSV report"},
+        {"trademark", IDC_TRADEMARK, K::Text, P::Plain, "", "trademark, not empty, up to 20 bytes"},
+        {"device_name", IDC_DEVICE_NAME, K::Text, P::Plain, "", "device name, not empty, up to 20 bytes"},
+        {"user_information", IDC_USER_INFO, K::Text, P::Plain, "", "user information, up to 100 bytes"},
+        {"website", IDC_WEBSITE, K::Text, P::Plain, "", "website, up to 50 bytes of printable ASCII"},
+        {"pdf_password", IDC_PDF_PASSWORD, K::Text, P::Plain, "",
+         "password of the PDF report: up to 8 digits and English letters, empty for none"},
+    };
+    return SETTINGS;
+}
 
 const ProfileSettingInfo* FindProfileSetting(std::string_view name) {
-    for (const ProfileSettingInfo& info : SETTINGS) {
+    for (const ProfileSettingInfo& info : ProfileSettings()) {
         if (info.name == name) return &info;
     }
     return nullptr;

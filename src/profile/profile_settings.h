@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 // The form's settings that a profile holds, under the names a profile gives
@@ -30,7 +31,7 @@ struct ProfileSettingInfo {
     // The setting whose unit the value is given in; empty for none.
     std::string_view unitSetting;
     // One line for the README and --help.
-    std::string_view description;
+    std::string description;
 };
 
 // Every setting, in the order profiles are written in.

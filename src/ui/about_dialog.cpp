@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "params/third_channel.h"
 #include "platform/tool_version.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
@@ -14,19 +15,21 @@ namespace {
 constexpr int ABOUT_WIDTH = 130;
 constexpr int ABOUT_HEIGHT = 50;
 
-struct AboutLine {
-    const char16_t* text;
+struct FirmwareLine {
+    uint8_t ch3Type;
+    char letter;  // the firmware's own
     DialogRect rect;
 };
 
 // Every logger measures temperature and humidity; a line names the firmware
 // by the third channel alone, so that it fits its place in the small box.
-const AboutLine LINES[] = {
-    {u"FW L: illuminance logger", {34, 5, 92, 8}},
-    {u"FW N: noise logger", {34, 13, 92, 8}},
-    {u"FW W: wind speed logger", {34, 21, 92, 8}},
-    {u"Configuration Tool " TOOL_VERSION_TEXT, {7, 35, 78, 8}},
+const FirmwareLine FIRMWARE_LINES[] = {
+    {CH3_ILLUMINANCE, 'L', {34, 5, 92, 8}},
+    {CH3_NOISE, 'N', {34, 13, 92, 8}},
+    {CH3_WIND_SPEED, 'W', {34, 21, 92, 8}},
 };
+
+constexpr DialogRect VERSION_RECT{7, 35, 78, 8};
 
 constexpr DialogRect ICON_RECT{7, 6, 20, 20};
 constexpr DialogRect OK_RECT{88, 31, 37, 14};
@@ -45,10 +48,16 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(AppIcon().pixmap(std::min(iconRect.width(), iconRect.height())));
     icon->setGeometry(iconRect);
 
-    for (const AboutLine& line : LINES) {
-        auto* label = new QLabel(QString::fromUtf16(line.text), this);
+    for (const FirmwareLine& line : FIRMWARE_LINES) {
+        const std::string_view channel = FindCh3Type(line.ch3Type)->name;
+        const QString text = QStringLiteral("FW %1: %2 logger")
+                                 .arg(QChar::fromLatin1(line.letter),
+                                      QString::fromUtf8(channel.data(), static_cast<qsizetype>(channel.size())));
+        auto* label = new QLabel(text, this);
         label->setGeometry(DialogToPixels(line.rect, units));
     }
+    auto* version = new QLabel(QString::fromUtf16(u"Configuration Tool " TOOL_VERSION_TEXT), this);
+    version->setGeometry(DialogToPixels(VERSION_RECT, units));
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setDefault(true);

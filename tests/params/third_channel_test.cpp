@@ -10,6 +10,7 @@ namespace {
 
 struct TypeCase {
     uint8_t type;
+    std::string_view name;
     std::vector<std::u16string_view> unitNames;
     uint32_t rawPerBase;
     std::vector<uint8_t> codes;  // high, low, then the two reserved
@@ -17,14 +18,15 @@ struct TypeCase {
 
 TEST(ThirdChannel, TypesWithTheirUnitsRawUnitsAndRecordCodes) {
     const TypeCase cases[] = {
-        {CH3_ILLUMINANCE, {u"Lux", u"Fc"}, 10, {102, 103, 104, 105}},
-        {CH3_NOISE, {u"dB(A)", u"dB(C)"}, 10, {112, 113, 114, 115}},
-        {CH3_WIND_SPEED, {u"m/s", u"km/h", u"ft/min", u"knot", u"MPH", u"CMM", u"CFM"}, 1000,
+        {CH3_ILLUMINANCE, "illuminance", {u"Lux", u"Fc"}, 10, {102, 103, 104, 105}},
+        {CH3_NOISE, "noise", {u"dB(A)", u"dB(C)"}, 10, {112, 113, 114, 115}},
+        {CH3_WIND_SPEED, "wind speed", {u"m/s", u"km/h", u"ft/min", u"knot", u"MPH", u"CMM", u"CFM"}, 1000,
          {116, 117, 118, 119}},
     };
     for (const TypeCase& c : cases) {
         const Ch3TypeInfo* info = FindCh3Type(c.type);
         ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->name, c.name);
         std::vector<std::u16string_view> names;
         for (const Ch3UnitEntry& u : info->units) names.push_back(u.name);
         EXPECT_EQ(names, c.unitNames);
@@ -35,6 +37,9 @@ TEST(ThirdChannel, TypesWithTheirUnitsRawUnitsAndRecordCodes) {
     }
     EXPECT_EQ(FindCh3Type(3), nullptr);
     EXPECT_EQ(FindCh3Type(0xFF), nullptr);
+    std::vector<uint8_t> listed;
+    for (const Ch3TypeInfo& info : Ch3Types()) listed.push_back(info.type);
+    EXPECT_EQ(listed, (std::vector<uint8_t>{CH3_ILLUMINANCE, CH3_NOISE, CH3_WIND_SPEED}));
 }
 
 TEST(ThirdChannel, UnitIndexOutsideTheListHasNoUnit) {
