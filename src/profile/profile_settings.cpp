@@ -1,6 +1,7 @@
 #include "profile/profile_settings.h"
 
 #include "dialog/control_ids.h"
+#include "params/integer_fields.h"
 #include "params/third_channel.h"
 #include "platform/utf8.h"
 
@@ -8,6 +9,12 @@ namespace {
 
 using K = SettingKind;
 using P = FillPass;
+
+// "<what>, 0 to 1440": the values the form takes.
+std::string WithRange(std::string_view what, IntegerField which) {
+    const IntegerFieldInfo& field = FindIntegerField(which);
+    return std::string(what) + ", " + std::to_string(field.min) + " to " + std::to_string(field.max);
+}
 
 // Each type's name and its list's units, quoted as a profile gives them.
 std::string Ch3UnitsOfEachType() {
@@ -34,9 +41,10 @@ std::span<const ProfileSettingInfo> ProfileSettings() {
          "time zone of the logger's clock: \"UTC+12:00\" to \"UTC-12:00\" in steps of 30 minutes"},
         {"date_format", IDC_DATE_FORMAT, K::List, P::Plain, "",
          "date format: \"DD/MM/YYYY\", \"MM/DD/YYYY\" or \"YYYY/MM/DD\""},
-        {"start_delay", IDC_START_DELAY, K::Integer, P::Plain, "", "start delay in minutes, 0 to 1440"},
+        {"start_delay", IDC_START_DELAY, K::Integer, P::Plain, "",
+         WithRange("start delay in minutes", IntegerField::StartDelay)},
         {"logging_interval", IDC_LOG_INTERVAL, K::Integer, P::Plain, "",
-         "seconds between two records, 1 to 86400"},
+         WithRange("seconds between two records", IntegerField::LogInterval)},
         {"temperature_unit", IDC_TEMP_UNIT, K::List, P::Plain, "", "temperature unit: \"℃\" or \"℉\""},
         {"temperature_low_alert", IDC_TEMP_LOW, K::Decimal, P::Limits, "temperature_unit",
          "low temperature alert, in the temperature unit"},
@@ -53,9 +61,9 @@ std::span<const ProfileSettingInfo> ProfileSettings() {
         {"third_channel_high_alert", IDC_CH3_HIGH, K::Decimal, P::Limits, "third_channel_unit",
          "high third-channel alert, in the third channel's unit"},
         {"record_led_duty", IDC_RECORD_LED_DUTY, K::Integer, P::Plain, "",
-         "seconds between two flashes of the record LED, 0 to 60"},
+         WithRange("seconds between two flashes of the record LED", IntegerField::RecordLedDuty)},
         {"alarm_led_duty", IDC_ALARM_LED_DUTY, K::Integer, P::Plain, "",
-         "seconds between two flashes of the alarm LED, 0 to 60"},
+         WithRange("seconds between two flashes of the alarm LED", IntegerField::AlertLedDuty)},
         {"report_language", IDC_REPORT_LANGUAGE, K::List, P::Leading, "",
          "language of the report: \"English\" or \"Chinese\""},
         {"enable_alarm", IDC_ENABLE_ALARM, K::CheckBox, P::Leading, "",

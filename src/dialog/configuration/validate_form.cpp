@@ -7,6 +7,7 @@
 #include "dialog/control_ids.h"
 #include "dialog/form_values.h"
 #include "dialog/usb_dlg.h"
+#include "params/integer_fields.h"
 #include "params/pdf_password.h"
 #include "params/third_channel.h"
 #include "platform/ansi_code_page.h"
@@ -42,16 +43,14 @@ bool ParseTimeZone(const std::u16string& text, int8_t& hours, int8_t& minutes) {
 bool CUSBDlg::ValidateForm() {
     PendingConfiguration& pending = g_pendingConfig;
     int32_t number = 0;
+    const auto readInteger = [&](int controlId, IntegerField which) {
+        const IntegerFieldInfo& field = FindIntegerField(which);
+        return ReadIntegerField(controlId, number, field.min, field.max, field.errorName) == VALID_OK;
+    };
 
-    if (ReadIntegerField(IDC_RECORD_LED_DUTY, number, 0, 60,
-                         u"Invalid Recording LED Blinking Interval Parameter Error") != VALID_OK) {
-        return false;
-    }
+    if (!readInteger(IDC_RECORD_LED_DUTY, IntegerField::RecordLedDuty)) return false;
     pending.recordLedInterval = static_cast<uint16_t>(number);
-    if (ReadIntegerField(IDC_ALARM_LED_DUTY, number, 0, 60, u"Invalid Alert LED Blinking Interval Parameter Error") !=
-        VALID_OK) {
-        return false;
-    }
+    if (!readInteger(IDC_ALARM_LED_DUTY, IntegerField::AlertLedDuty)) return false;
     pending.alertLedInterval = static_cast<uint16_t>(number);
 
     if (!ParseTimeZone(m_form.GetLBText(IDC_TIME_ZONE, m_form.GetCurSel(IDC_TIME_ZONE)), pending.tzHours,
@@ -60,15 +59,9 @@ bool CUSBDlg::ValidateForm() {
     }
     pending.dateFormat = Selection(m_form, IDC_DATE_FORMAT);
 
-    if (ReadIntegerField(IDC_START_DELAY, number, 0, 1440, u"Startup Delay Parameter Configuration Error") !=
-        VALID_OK) {
-        return false;
-    }
+    if (!readInteger(IDC_START_DELAY, IntegerField::StartDelay)) return false;
     pending.startDelayMinutes = number;
-    if (ReadIntegerField(IDC_LOG_INTERVAL, number, 1, 86400, u"Recording Interval Parameter Configuration Error ") !=
-        VALID_OK) {
-        return false;
-    }
+    if (!readInteger(IDC_LOG_INTERVAL, IntegerField::LogInterval)) return false;
     pending.logIntervalSeconds = number;
     pending.tempUnit = Selection(m_form, IDC_TEMP_UNIT);
 
