@@ -441,8 +441,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_flag("--no-verify", o.noVerify, "do not read the logger back after writing");
     app.add_option("--codepage", o.codePage,
                    "the ANSI code page of the logger's texts when the locale's is not the one they were written "
-                   "in: 936 Simplified Chinese, 950 Traditional Chinese, 932 Japanese, 949 Korean, 874 Thai, "
-                   "1250 to 1258 (default: the locale's, now " + std::to_string(GetACP()) + ")");
+                   "in: " + CodePageChoices() + " (default: " + CodePageDefault() + ")");
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
     app.get_formatter()->column_width(34);
 
