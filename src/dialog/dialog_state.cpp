@@ -13,10 +13,10 @@
 uint32_t g_pendingEvents = 0;
 
 // The form's values beside its controls.
-double g_tempLowC = 2.0;
-double g_tempHighC = 8.0;
-double g_tempLowF = 35.6;
-double g_tempHighF = 46.4;
+double g_tempLowC = START_UP_ALERTS.tempLowC;
+double g_tempHighC = START_UP_ALERTS.tempHighC;
+double g_tempLowF = START_UP_ALERTS.tempLowF;
+double g_tempHighF = START_UP_ALERTS.tempHighF;
 double g_humLow = 0;
 double g_humHigh = 0;
 double g_ch3Low = 0;
@@ -56,10 +56,10 @@ void ResetDialogState() {
 
     g_pendingEvents = 0;
 
-    g_tempLowC = 2.0;
-    g_tempHighC = 8.0;
-    g_tempLowF = 35.6;
-    g_tempHighF = 46.4;
+    g_tempLowC = START_UP_ALERTS.tempLowC;
+    g_tempHighC = START_UP_ALERTS.tempHighC;
+    g_tempLowF = START_UP_ALERTS.tempLowF;
+    g_tempHighF = START_UP_ALERTS.tempHighF;
     g_humLow = 0;
     g_humHigh = 0;
     g_ch3Low = 0;

@@ -21,6 +21,18 @@ extern double g_humHigh;
 extern double g_ch3Low;
 extern double g_ch3High;
 
+// The alert limits the form starts with, before any logger is loaded: the
+// temperature limits as both the edits and the values beside them hold them,
+// the others as their edits show them (the values beside those start at zero
+// and are first read or loaded).
+struct StartUpAlerts {
+    double tempLowC, tempHighC;
+    double tempLowF, tempHighF;  // the same two in ℉
+    double humLow, humHigh;
+    double ch3Low, ch3High;
+};
+inline constexpr StartUpAlerts START_UP_ALERTS{2.0, 8.0, 35.6, 46.4, 20.0, 80.0, 1.0, 10.0};
+
 // Set just before the program writes a temperature edit itself, so that the
 // change notification of that write raises no re-read.
 extern bool g_suppressTempLowChange;

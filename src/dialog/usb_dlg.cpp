@@ -11,10 +11,13 @@
 #include "dialog/pending_events.h"
 #include "hid/link_state.h"
 #include "hid/record_queue.h"
+#include "platform/format_text.h"
 #include "platform/message_box.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
+
+std::u16string OneDecimal(double value) { return FormatText(u"%1.1f", {value}); }
 
 struct MessageMapEntry {
     Notification what;
@@ -88,12 +91,12 @@ bool CUSBDlg::OnInitDialog() {
 
     m_form.SetWindowText(IDC_START_DELAY, u"30");
     m_form.SetWindowText(IDC_LOG_INTERVAL, u"1");
-    m_form.SetWindowText(IDC_TEMP_LOW, u"2.0");
-    m_form.SetWindowText(IDC_TEMP_HIGH, u"8.0");
-    m_form.SetWindowText(IDC_HUM_LOW, u"20.0");
-    m_form.SetWindowText(IDC_HUM_HIGH, u"80.0");
-    m_form.SetWindowText(IDC_CH3_LOW, u"1.0");
-    m_form.SetWindowText(IDC_CH3_HIGH, u"10.0");
+    m_form.SetWindowText(IDC_TEMP_LOW, OneDecimal(START_UP_ALERTS.tempLowC));
+    m_form.SetWindowText(IDC_TEMP_HIGH, OneDecimal(START_UP_ALERTS.tempHighC));
+    m_form.SetWindowText(IDC_HUM_LOW, OneDecimal(START_UP_ALERTS.humLow));
+    m_form.SetWindowText(IDC_HUM_HIGH, OneDecimal(START_UP_ALERTS.humHigh));
+    m_form.SetWindowText(IDC_CH3_LOW, OneDecimal(START_UP_ALERTS.ch3Low));
+    m_form.SetWindowText(IDC_CH3_HIGH, OneDecimal(START_UP_ALERTS.ch3High));
     for (int id : {IDC_TRADEMARK, IDC_DEVICE_NAME, IDC_USER_INFO, IDC_WEBSITE, IDC_DEVICE_ID,
                    IDC_PDF_PASSWORD}) {
         m_form.SetWindowText(id, u"");
