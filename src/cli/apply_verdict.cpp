@@ -1,0 +1,74 @@
+#include "cli/apply_verdict.h"
+
+#include <algorithm>
+
+#include "cli/record_settings.h"
+
+ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillError, bool verify,
+                        const std::string& path, const LoggerIdentity& after) {
+    const bool didNotTake =
+        !outcome.upgrades.empty() && outcome.upgrades.back() == UpgradeOutcome::DidNotTake;
+    // Its image was confirmed and the restart sent: whatever follows, its
+    // firmware was replaced.
+    const bool upgraded = !didNotTake && (outcome.firmwareAfter != outcome.firmwareBefore ||
+                                          std::find(outcome.upgrades.begin(), outcome.upgrades.end(),
+                                                    UpgradeOutcome::Restarting) != outcome.upgrades.end());
+
+    ApplyVerdict v;
+    if (!fillError.empty()) {
+        v.messages.push_back(fillError);
+        v.status = CLI_INVALID;
+        v.refused = true;
+        v.result = "not written: the profile does not fit this logger";
+    } else if (outcome.configuration == ConfigurationOutcome::FormInvalid && !upgraded) {
+        v.status = CLI_INVALID;
+        v.refused = true;
+        v.result = "not written: a field was refused";
+    } else if (outcome.stopped && !outcome.configuration && !upgraded) {
+        v.status = CLI_STOPPED;
+        v.result = "not written: stopped before it was written";
+    } else if (outcome.written) {
+        if (!verify) {
+            v.result = "written";
+        } else if (!outcome.readBack || outcome.readBack->outcome == ReadBackOutcome::NotVerified) {
+            v.status = CLI_NOT_VERIFIED;
+            v.result = "written, not verified: the logger could not be read back";
+        } else if (outcome.readBack->outcome == ReadBackOutcome::Differs) {
+            v.status = CLI_VERIFY_FAILED;
+            v.result = "written, but it reads back otherwise";
+            for (const RecordCheck& check : outcome.readBack->records) {
+                if (check.result == RecordReadBack::Differs) {
+                    v.messages.push_back(after.deviceId + ": " + DescribeDifference(check));
+                }
+            }
+        } else {
+            v.result = "written and verified";
+        }
+    } else {
+        v.status = CLI_LOGGER_FAILED;
+        if (outcome.upgradeStalled) {
+            v.messages.push_back(path + ": upgrade interrupted: the logger accepted no block of its image for " +
+                                 std::to_string(UPGRADE_STALL_LIMIT.count()) + " s");
+            v.result = "failed: upgrade interrupted";
+        } else if (didNotTake) {
+            v.result = "failed: its firmware upgrade did not take";
+        } else if (upgraded) {
+            const bool known = outcome.firmwareAfter != outcome.firmwareBefore;
+            v.result = "failed: the firmware was replaced (" + outcome.firmwareBefore + " to " +
+                       (known ? outcome.firmwareAfter : std::string("a newer one")) +
+                       "), but the settings were not written";
+        } else {
+            v.result = outcome.stopped    ? "failed: stopped while it was written"
+                       : outcome.timedOut ? "failed: the logger did not finish"
+                       : outcome.lost     ? "failed: the logger went away"
+                                          : "failed: the logger did not take the configuration";
+        }
+    }
+    v.line = after.deviceId + '\t' + after.name + '\t' + v.result;
+    return v;
+}
+
+std::string NotLoadedLine(const std::string& path, CliStatus status) {
+    return path + "\t\tnot written: " +
+           (status == CLI_STOPPED ? "stopped before it was read" : "no logger to write to");
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/cli_app.h"
+#include "cli/cli_status.h"
+#include "cli/logger_session.h"
+#include "profile/profile.h"
+
+// The command line as parsed.
+struct CliOptions {
+    std::string device;
+    bool all = false;
+    std::string log;
+    std::string firmwareDir;
+    bool noVerify = false;
+    bool worker = false;
+    bool json = false;
+    std::string output;
+    std::string profile;
+    std::string codePage;
+};
+
+// The subcommands, each over one logger at a time; each returns its exit
+// status.
+class CliSubcommands {
+public:
+    CliSubcommands(CliContext& context, CliOptions options) : c_(context), o_(std::move(options)) {}
+
+    int List();
+    int Show();
+    int Apply(const Profile& profile);
+    int Check(const Profile& profile);
+    int Watch(const Profile& profile);
+
+private:
+    bool Stopped() const { return c_.stop && c_.stop->Requested(); }
+    // Says, once for the whole run, that it stops and why; CLI_STOPPED.
+    CliStatus SayStopping();
+    // The one logger a subcommand works on; empty with the status set when
+    // there is none to choose.
+    std::optional<std::string> Target(CliStatus& status);
+    // Loads the logger at `path`; false, with the reason said, when it is
+    // not there or refused.
+    bool Load(LoggerSession& session, CliStatus& status);
+    // `settled` (when asked for) is false when the logger was never opened:
+    // nothing was tried with it, and it may be tried again.
+    CliStatus ApplyTo(const std::string& path, const Profile& profile, std::string& line, bool* settled = nullptr);
+    void Progress(uint32_t sent, uint32_t size);
+
+    CliContext& c_;
+    CliOptions o_;
+    int shownPercent_ = -1;
+    LoggerSession::Load lastLoad_ = LoggerSession::Load::Absent;  // of the last Load
+};
+
+// --all: one worker process per attached logger, each with this command line
+// narrowed to its logger; this process holds the guard for them all.
+int RunAll(CliContext& c, int argc, const char* const* argv);
