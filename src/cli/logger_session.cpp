@@ -31,12 +31,8 @@ bool EndsTheUpgrade(UpgradeOutcome outcome) {
 }  // namespace
 
 std::string ChannelName(uint8_t ch3Type) {
-    switch (ch3Type) {
-    case CH3_ILLUMINANCE: return "illuminance";
-    case CH3_NOISE: return "noise";
-    case CH3_WIND_SPEED: return "wind speed";
-    default: return "type " + std::to_string(ch3Type);
-    }
+    if (const Ch3TypeInfo* info = FindCh3Type(ch3Type)) return std::string(info->name);
+    return "type " + std::to_string(ch3Type);
 }
 
 LoggerSession::LoggerSession(HidAccess& bus, const std::string& path, bool verify, std::ostream& messages,
