@@ -10,6 +10,7 @@
 #include "app/usb_app.h"
 #include "cli/cli_status.h"
 #include "cli/cli_subcommands.h"
+#include "cli/run_log.h"
 #include "platform/ansi_code_page.h"
 #include "platform/message_box.h"
 #include "platform/tool_version.h"
@@ -113,6 +114,13 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if ((*watch || *list) && o.all) {
         context.err << "datalogger-cli: " << (*watch ? "watch" : "list") << " takes every logger already; --all is not for it\n";
         return CLI_USAGE;
+    }
+
+    if (!o.log.empty() && (*apply || *watch)) {
+        if (const std::string error = CheckRunLog(o.log); !error.empty()) {
+            context.err << "datalogger-cli: --log " << error << "; nothing was written\n";
+            return CLI_USAGE;
+        }
     }
 
     std::optional<Profile> profile;

@@ -24,6 +24,13 @@ std::string UtcNow() {
 
 }  // namespace
 
+std::string CheckRunLog(const std::string& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return file + ": " + std::strerror(errno);
+    close(fd);
+    return {};
+}
+
 std::string AppendRunLog(const std::string& file, const RunLogEntry& entry) {
     nlohmann::ordered_json settings = nlohmann::ordered_json::parse(ProfileToJson(entry.settings))["settings"];
     const bool password = settings.contains("pdf_password") && !settings["pdf_password"].get<std::string>().empty();

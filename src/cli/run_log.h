@@ -22,3 +22,8 @@ struct RunLogEntry {
 // is created readable by its owner only. Empty, or why the line was not
 // written.
 std::string AppendRunLog(const std::string& file, const RunLogEntry& entry);
+
+// Opens the file as AppendRunLog will (creating it when it is missing) and
+// lets go of it: a run checks it before it writes any logger, so that no
+// logger is written whose line could not be kept. Empty, or why not.
+std::string CheckRunLog(const std::string& file);

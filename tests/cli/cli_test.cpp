@@ -167,6 +167,22 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
     }
 }
 
+// A log that cannot take its lines is found before any logger is written.
+TEST(Cli, ALogFileThatCannotBeWrittenEndsTheRunBeforeAnythingIsWritten) {
+    const std::string good = R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
+    CliRig rig("noise");
+    const std::string profile = rig.File("p.json", good);
+    // A missing folder, a folder, and a path through a plain file (a file root
+    // may not write would do too, but the tests may run as root).
+    for (const std::string& log : {rig.Path("missing/log.jsonl"), rig.Path(""), rig.File("plain", "") + "/log.jsonl"}) {
+        SCOPED_TRACE(log);
+        rig.err.str("");
+        EXPECT_EQ(rig.Run({"--log", log, "apply", profile}), CLI_USAGE);
+        EXPECT_NE(rig.err.str().find("--log " + log + ": "), std::string::npos) << rig.err.str();
+        EXPECT_TRUE(rig.bus.Received(0).empty());
+    }
+}
+
 // An older logger is upgraded first, as the window would, and then written;
 // off a terminal the progress comes as percentage lines.
 TEST(Cli, ApplyUpgradesAnOlderLoggerFirst) {
