@@ -30,6 +30,10 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
     } else if (outcome.written) {
         if (!verify) {
             v.result = "written";
+        } else if ((!outcome.readBack || outcome.readBack->outcome == ReadBackOutcome::NotVerified) &&
+                   outcome.lostAfterWrite) {
+            v.status = CLI_LOGGER_FAILED;
+            v.result = "failed: the logger went away before its settings could be read back";
         } else if (!outcome.readBack || outcome.readBack->outcome == ReadBackOutcome::NotVerified) {
             v.status = CLI_NOT_VERIFIED;
             v.result = "written, not verified: the logger could not be read back";

@@ -154,6 +154,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         std::lock_guard lock(mutex_);
         configured_.reset();
         readBack_.reset();
+        goneAtReadBack_ = false;
         upgrades_.clear();
         lossesBefore = losses_;
         progress_ = progress;
@@ -241,6 +242,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     outcome.upgrades = upgrades_;
     outcome.written = configured_ == ConfigurationOutcome::Written;
     outcome.lost = losses_ > lossesBefore && !configured_;
+    outcome.lostAfterWrite = outcome.written && (losses_ > lossesWhenWritten_ || goneAtReadBack_);
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
     if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
@@ -279,11 +281,16 @@ void LoggerSession::DeviceLost() {
 void LoggerSession::ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) {
     std::lock_guard lock(mutex_);
     configured_ = outcome;
+    lossesWhenWritten_ = losses_;
 }
 
 void LoggerSession::ConfigurationVerified(const ReadBackReport& report) {
+    // Raised on the dialog's thread as the read-back ends: a logger that
+    // went in the meantime is told lost only by a later tick.
+    const bool gone = !dlg_->LoggerOpen();
     std::lock_guard lock(mutex_);
     readBack_ = report;
+    goneAtReadBack_ = gone;
 }
 
 // Raised on the reader thread while it sends the image: kept, and handed on

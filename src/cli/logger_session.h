@@ -37,6 +37,10 @@ struct ApplyOutcome {
     std::optional<ReadBackReport> readBack;  // when verified
     std::vector<UpgradeOutcome> upgrades;
     bool lost = false;     // the logger went before the end
+    // Written, then the logger went before it was read back: the closing
+    // command has no answer, so nothing says that the logger kept what it
+    // was sent (it may even have gone before the command was written).
+    bool lostAfterWrite = false;
     bool timedOut = false;
     // The logger accepted no block of its image for UPGRADE_STALL_LIMIT.
     bool upgradeStalled = false;
@@ -131,6 +135,8 @@ private:
     // an image, hence the lock. The progress is handed on at once.
     std::mutex mutex_;
     int loads_ = 0, refusals_ = 0, losses_ = 0;
+    int lossesWhenWritten_ = 0;  // losses_ when the configuration went out whole
+    bool goneAtReadBack_ = false;  // the link had closed when the read-back ended
     bool notPermitted_ = false;  // the reader said this user may not open it
     std::optional<ConfigurationOutcome> configured_;
     std::optional<ReadBackReport> readBack_;

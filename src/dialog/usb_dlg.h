@@ -136,6 +136,9 @@ public:
     bool AwaitingRestart() const;
     // Bytes of the image gone so far.
     uint32_t ImageBytesSent() const;
+    // Whether the link to a logger is open: false from the moment the reader
+    // has found it gone, before the tick that tells the loss.
+    bool LoggerOpen() const;
 
     // The image on its way to the logger, driven by the reader thread.
     UpgradeTransfer& Transfer() { return m_upgradeTransfer; }

@@ -93,6 +93,10 @@ SimLogger::Reaction SimLogger::Receive(const Report& report) {
         reaction.restart = true;
         return reaction;
     }
+    if (code == CMD_CONFIG_CLOSE && faults.goAwayAtClose) {
+        reaction.goAway = true;
+        return reaction;
+    }
     if (IsClosingCode(code)) {
         configClosed_ = configClosed_ || code == CMD_CONFIG_CLOSE;
         return reaction;

@@ -48,6 +48,7 @@ struct SimFaults {
     bool wrongImageSum = false;   // the image close is answered with a sum one too high
     int ignoredRecord = -1;       // records of this code are answered but not kept; -1: none
     bool silentAfterClose = false;  // nothing is answered once a configuration is closed
+    bool goAwayAtClose = false;     // unplugged as the configuration's closing command arrives
     bool keepsOldFirmware = false;  // restarts after a confirmed image still on its old version
 };
 

@@ -96,6 +96,7 @@ const std::map<std::string, std::set<int>> RESULTS = {
     {"not written: no logger to write to", {CLI_NO_LOGGER, CLI_LOGGER_FAILED}},
     {"failed: the logger did not finish", {CLI_LOGGER_FAILED}},
     {"failed: the logger went away", {CLI_LOGGER_FAILED}},
+    {"failed: the logger went away before its settings could be read back", {CLI_LOGGER_FAILED}},
     {"failed: the logger did not take the configuration", {CLI_LOGGER_FAILED}},
     {"failed: upgrade interrupted", {CLI_LOGGER_FAILED}},
     {"failed: its firmware upgrade did not take", {CLI_LOGGER_FAILED}},

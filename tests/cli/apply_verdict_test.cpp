@@ -72,6 +72,19 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
          "written, not verified: the logger could not be read back", false, {}},
         {"written, nothing checkable read back", ReadBack(ReadBackOutcome::NotVerified), "", true, CLI_NOT_VERIFIED,
          "written, not verified: the logger could not be read back", false, {}},
+        {"written, gone before the read-back", [] {
+             ApplyOutcome o = ReadBack(ReadBackOutcome::NotVerified);
+             o.lostAfterWrite = true;
+             return o;
+         }(),
+         "", true, CLI_LOGGER_FAILED, "failed: the logger went away before its settings could be read back", false,
+         {}},
+        {"written, gone after it was verified", [] {
+             ApplyOutcome o = ReadBack(ReadBackOutcome::Verified);
+             o.lostAfterWrite = true;
+             return o;
+         }(),
+         "", true, CLI_OK, "written and verified", false, {}},
         {"written, read back otherwise", ReadBack(ReadBackOutcome::Differs, {verified, differs}), "", true,
          CLI_VERIFY_FAILED, "written, but it reads back otherwise", false, {"SIM-0007: device_name: sent 41, read 42"}},
         {"written and verified", ReadBack(ReadBackOutcome::Verified, {verified}), "", true, CLI_OK,

@@ -148,6 +148,8 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
          good, CLI_VERIFY_FAILED, "device_name: sent", true},
         {"no answer to the read-back", "noise", [](SimLogger& l) { l.faults.silentAfterClose = true; }, good,
          CLI_NOT_VERIFIED, "", true},
+        {"gone as the configuration is closed", "noise", [](SimLogger& l) { l.faults.goAwayAtClose = true; }, good,
+         CLI_LOGGER_FAILED, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -97,6 +97,7 @@ void CUSBDlg::ConnectDevice() {
 // its upgrade whose block could not be read at once.
 bool CUSBDlg::ImageBeingSent() const { return Upgrading(); }
 uint32_t CUSBDlg::ImageBytesSent() const { return g_imageSent.load(); }
+bool CUSBDlg::LoggerOpen() const { return DeviceOpen(); }
 bool CUSBDlg::AwaitingRestart() const { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_RESTARTING; }
 
 LoadedLogger CUSBDlg::LoadedOne() {
