@@ -255,24 +255,26 @@ int RunAll(CliContext& c, int argc, const char* const* argv) {
         }
         argvs.push_back(std::move(args));
     }
-    const std::vector<WorkerResult> results =
-        RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop);
+    // Each logger's lines as its worker ends, while the others still work.
     CliStatus status = CLI_OK;
-    for (size_t i = 0; i < results.size(); ++i) {
-        c.out << results[i].out;
-        std::istringstream err(results[i].err);
+    const auto ended = [&](size_t i, const WorkerResult& result) {
+        c.out << result.out;
+        std::istringstream err(result.err);
         for (std::string line; std::getline(err, line);) c.err << paths[i] << ": " << line << '\n';
-        CliStatus one = static_cast<CliStatus>(results[i].status);
-        if (results[i].signal != 0) {
+        CliStatus one = static_cast<CliStatus>(result.status);
+        if (result.signal != 0) {
             // Its logger may be half-written: a failure, whatever the shell
             // would make of the signal.
             one = CLI_LOGGER_FAILED;
-            const std::string why = "failed: the worker ended by signal " + std::to_string(results[i].signal);
-            if (results[i].out.empty()) c.out << paths[i] << "\t\t" << why << '\n';
+            const std::string why = "failed: the worker ended by signal " + std::to_string(result.signal);
+            if (result.out.empty()) c.out << paths[i] << "\t\t" << why << '\n';
             c.err << paths[i] << ": datalogger-cli: " << why << '\n';
         }
+        c.out.flush();
+        c.err.flush();
         status = Gravest(status, one);
-    }
+    };
+    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended);
     if (c.stop) c.stop->Announce(c.err);
     return status;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include "cli/stop_requests.h"
 #include "platform/waits.h"
@@ -38,7 +39,8 @@ std::string OwnProgram() {
 }
 
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
-                                     const StopRequests* stop) {
+                                     const StopRequests* stop,
+                                     const std::function<void(size_t, const WorkerResult&)>& ended) {
     struct Running {
         pid_t pid = -1;
         int out = -1, err = -1;
@@ -70,6 +72,10 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
             r.pid = -1;
             results[i].status = 127;
             results[i].err = "the worker process could not be started\n";
+            close(r.out);
+            close(r.err);
+            r.out = r.err = -1;
+            if (ended) ended(i, results[i]);
         }
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -83,17 +89,20 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
             Running& r = running[i];
             if (r.pid <= 0) continue;
             int status = 0;
-            const pid_t ended = waitpid(r.pid, &status, WNOHANG);
-            if (ended == 0 || (ended < 0 && errno == EINTR)) {
+            const pid_t gone = waitpid(r.pid, &status, WNOHANG);
+            if (gone == 0 || (gone < 0 && errno == EINTR)) {
                 running_any = true;
                 continue;
             }
-            if (ended > 0 && WIFSIGNALED(status)) {
+            if (gone > 0 && WIFSIGNALED(status)) {
                 results[i].signal = WTERMSIG(status);
-            } else if (ended > 0) {
+            } else if (gone > 0) {
                 results[i].status = WEXITSTATUS(status);
             }
             r.pid = -1;
+            results[i].out = Drain(std::exchange(r.out, -1));
+            results[i].err += Drain(std::exchange(r.err, -1));
+            if (ended) ended(i, results[i]);
         }
         if (!running_any) break;
         const int stops = stop ? stop->Count() : 0;
@@ -106,10 +115,6 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         // The workers' ends are looked for on a short period; a stop request
         // is passed on at once.
         WaitFor([&] { return stop && stop->Count() > stopsPassed; }, std::chrono::milliseconds(20));
-    }
-    for (size_t i = 0; i < argvs.size(); ++i) {
-        results[i].out = Drain(running[i].out);
-        results[i].err += Drain(running[i].err);
     }
     return results;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,12 @@ struct WorkerResult {
 // memory each), so that one logger's lines never mix with another's. Each
 // stop request on `stop` is passed on to the workers still running (as
 // SIGTERM), which end as a run of their own would; this returns only once
-// every worker has ended.
+// every worker has ended. `ended`, when given, is told of each worker (by its
+// index) as soon as it has ended, with all it wrote, so that its logger's
+// lines can be said while the others still work.
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
-                                     const StopRequests* stop = nullptr);
+                                     const StopRequests* stop = nullptr,
+                                     const std::function<void(size_t, const WorkerResult&)>& ended = nullptr);
 
 // The program file of this process, for starting copies of it.
 std::string OwnProgram();
