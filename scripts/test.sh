@@ -5,6 +5,11 @@
 # ThreadSanitizer, then the Debian package built from the plain build and
 # checked, then the fuzzers for a fixed number of inputs, then the
 # end-to-end HID test in a virtual machine. Stops at the first failure.
+#
+# The package check and the virtual machine are the plain build's ctest
+# tests of the labels package and e2e, which the builds' own test runs leave
+# out. A check this machine cannot run prints "SKIPPED: <reason>" and ctest
+# counts it skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +22,7 @@ for preset in ci asan tsan; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
-./tests/package/check_package.sh build/ci
+ctest --preset package
 ./scripts/fuzz.sh
-./tests/e2e/run_vm_test.sh build/ci
+ctest --preset e2e
 echo "All tests passed (ci, asan, tsan, the Debian package, fuzz and the end-to-end run, each unless SKIPPED above)."
