@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang through the fuzz preset (the
+# Builds the libFuzzer targets with clang through the fuzz workflow (the
 # project itself builds with g++) and runs each that tests/fuzz/CMakeLists.txt
 # names, in its order, from a fixed seed: first the inputs kept in
 # tests/fuzz/corpus/<fuzzer>/ (seeds, and every input a fuzzer was once
@@ -15,8 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=build/fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset fuzz
 bin="${out}/tests/fuzz"
 
 run() {

@@ -6,22 +6,25 @@
 # checked, then the fuzzers for a fixed number of inputs, then the
 # end-to-end HID test in a virtual machine. Stops at the first failure.
 #
-# The package check and the virtual machine are the plain build's ctest
-# tests of the labels package and e2e, which the builds' own test runs leave
-# out. A check this machine cannot run prints "SKIPPED: <reason>" and ctest
-# counts it skipped.
+# What each step builds and runs is CMakePresets.json's: a build is its
+# workflow preset (configure, build, its tests), the package check and the
+# virtual machine are the plain build's ctest tests of the labels package and
+# e2e, which the builds' own test runs leave out. A check this machine cannot
+# run prints "SKIPPED: <reason>" and ctest counts it skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh --tests
 
+# The presets leave the number of jobs to the machine: here, every core.
 jobs=$(nproc)
-for preset in ci asan tsan; do
-  echo "=== ${preset} ==="
-  cmake --preset "${preset}" >/dev/null
-  cmake --build --preset "${preset}" -j "${jobs}"
-  ctest --preset "${preset}" -j "${jobs}"
-done
+export CMAKE_BUILD_PARALLEL_LEVEL=${jobs} CTEST_PARALLEL_LEVEL=${jobs}
+echo "=== ci ==="
+cmake --workflow --preset ci
+echo "=== asan ==="
+cmake --workflow --preset asan
+echo "=== tsan ==="
+cmake --workflow --preset tsan
 ctest --preset package
 ./scripts/fuzz.sh
 ctest --preset e2e
