@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang through the fuzz preset (the project
-# itself builds with g++) and runs each from a fixed seed: first the inputs
-# kept in tests/fuzz/corpus/<fuzzer>/ (seeds, and every input a fuzzer was
-# once caught out by), then a fixed number of generated inputs, about a
-# minute's worth each here, so that a run is repeatable and ends however fast
-# the machine is. A finding stops the script; its input is left in
+# Builds the libFuzzer targets with clang through the fuzz workflow (the
+# project itself builds with g++) and runs each that tests/fuzz/CMakeLists.txt
+# names, in its order, from a fixed seed: first the inputs kept in
+# tests/fuzz/corpus/<fuzzer>/ (seeds, and every input a fuzzer was once
+# caught out by), then the fixed number of generated inputs named with it,
+# about a minute's worth each here, so that a run is repeatable and ends
+# however fast the machine is. A finding stops the script; its input is left in
 # build/fuzz/ as <fuzzer>-crash-<sha1> (or -timeout-, -leak-, -oom-).
 #
 # FUZZ_TIME=<seconds> runs each fuzzer for that long instead and keeps what it
@@ -14,8 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=build/fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset fuzz
 bin="${out}/tests/fuzz"
 
 run() {
@@ -48,7 +49,10 @@ run() {
   tail -n 1 "${out}/${fuzzer}.log"
 }
 
-run block_reader "${FUZZ_RUNS:-200000}"
-run validators "${FUZZ_RUNS:-3000000}"
-run answer "${FUZZ_RUNS:-30000}"
-run profile "${FUZZ_RUNS:-500000}"
+# The build lists its fuzzers, one a line: the name, the generated inputs of
+# a fixed run.
+mapfile -t fuzzers <"${bin}/fuzzers.txt"
+for line in "${fuzzers[@]}"; do
+  read -r fuzzer runs <<<"${line}"
+  run "${fuzzer}" "${FUZZ_RUNS:-${runs}}"
+done

@@ -1,6 +1,7 @@
-# The Debian package of what the install rules put in place: `cpack -G DEB`
-# in a build tree (`cpack --preset app` in the app preset's) writes
-# datalogger-config_<version>_<arch>.deb there. cpack installs under /usr.
+# The Debian package of what the install rules of the root CMakeLists.txt
+# put in place: `cpack -G DEB` in a build tree (`cpack --preset app` in the
+# app preset's) writes datalogger-config_<version>_<arch>.deb there. cpack
+# installs under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME datalogger-config)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -30,30 +31,5 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/require_shlibdeps.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-zenhei")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
-# Debian keeps a package's changelog compressed, at gzip's best and without
-# a time stamp, so that the package builds the same twice.
-add_custom_command(OUTPUT changelog.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/changelog changelog
-  COMMAND gzip -9nf changelog
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
-  VERBATIM)
-add_custom_target(debian_changelog ALL DEPENDS changelog.gz)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-
-# The manual pages, with the project's version, compressed as Debian keeps
-# them.
-foreach(page datalogger-config.1 datalogger-cli.1)
-  configure_file(${PROJECT_SOURCE_DIR}/res/man/${page} man/${page} @ONLY)
-  add_custom_command(OUTPUT ${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy man/${page} ${page}
-    COMMAND gzip -9nf ${page}
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
-    VERBATIM)
-  list(APPEND manual_pages ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
-endforeach()
-add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
-install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 include(CPack)

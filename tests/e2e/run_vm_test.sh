@@ -5,17 +5,19 @@
 #
 # Usage: tests/e2e/run_vm_test.sh [build dir]   (default: build/ci, the plain
 # run of scripts/test.sh)
-# Exits 0 on PASS, 1 on FAIL; prints "SKIPPED: <reason>" and exits 0 when
-# this machine cannot run the virtual machine at all.
+# Exits 0 on PASS, 1 on FAIL; prints "SKIPPED: <reason>" and exits 77 when
+# this machine cannot run the virtual machine at all, which ctest (the test
+# e2e.hid_link_in_a_virtual_machine) counts as skipped, not passed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-build=${1:-build/ci}
+# Relative to the repository, or whole (as ctest gives it).
+build=$(realpath "${1:-build/ci}")
 kernel_dir=${E2E_KERNEL_DIR:-$root/build/e2e-kernel}    # filled by scripts/setup.sh
 work=$root/build/e2e
 time_limit=${E2E_TIME_LIMIT:-480}
 
-skip() { echo "SKIPPED: end-to-end HID test: $1"; exit 0; }
+skip() { echo "SKIPPED: end-to-end HID test: $1"; exit 77; }
 
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
 command -v cpio >/dev/null || skip "cpio is not installed"
@@ -39,7 +41,7 @@ for m in usb-common usbcore hid hid-generic usbhid configfs udc-core libcomposit
     cp "$found" modules/
 done
 for program in $programs; do
-    cp "$root/$build/$program" e2e/
+    cp "$build/$program" e2e/
     # hidapi's hidraw backend enumerates through libudev (sysfs only, no udev
     # database), so libudev comes along as ldd lists it.
     ldd "e2e/$(basename "$program")" | grep -o '/[^ ]*' | while read -r lib; do

@@ -7,13 +7,14 @@
 #
 # Usage: tests/package/check_package.sh [build dir]   (default: build/ci, the
 # plain run of scripts/test.sh)
-# Exits 0 on PASS, 1 on FAIL; prints "SKIPPED: <reason>" and exits 0 where
-# there is no dpkg-deb to build a Debian package with.
+# Exits 0 on PASS, 1 on FAIL; prints "SKIPPED: <reason>" and exits 77 where
+# there is no dpkg-deb to build a Debian package with, which ctest (the test
+# package.debian_package_check) counts as skipped, not passed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build/ci}")
 
-command -v dpkg-deb >/dev/null || { echo "SKIPPED: Debian package check: dpkg-deb is not installed"; exit 0; }
+command -v dpkg-deb >/dev/null || { echo "SKIPPED: Debian package check: dpkg-deb is not installed"; exit 77; }
 for tool in cpack lintian appstreamcli desktop-file-validate file; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./scripts/setup.sh --tests installs it)"; exit 1; }
 done
