@@ -205,9 +205,13 @@ int CliSubcommands::Check(const Profile& profile) {
     LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
     if (!Load(session, status)) return status;
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
+    // Under --all the lines of every logger come together: each names its own.
+    const std::string who = o_.worker ? session.Identity().deviceId + ": " : std::string();
     for (const SettingDifference& d : differences) {
-        c_.out << d.info->name << ": logger " << JsonText(d.shown) << ", profile " << JsonText(d.profile) << '\n';
+        c_.out << who << d.info->name << ": logger " << JsonText(d.shown) << ", profile " << JsonText(d.profile)
+               << '\n';
     }
+    if (o_.worker && differences.empty()) c_.out << who << "agrees with the profile\n";
     return differences.empty() ? CLI_OK : CLI_DIFFERS;
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <thread>
 #include <signal.h>
@@ -81,12 +82,35 @@ TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
     const std::string log = rig.Path("log.jsonl");
     const Ran ran = RunSimTool("noise,wind,illuminance,noise", {"--all", "--log", log, "apply", profile}, rig.Path(""));
     EXPECT_EQ(ran.status, CLI_OK) << ran.err;
-    const std::vector<std::string> lines = Lines(ran.out);
+    // Each logger's line comes as its worker ends, in whatever order they end.
+    std::vector<std::string> lines = Lines(ran.out);
+    std::sort(lines.begin(), lines.end());
     ASSERT_EQ(lines.size(), 4u) << ran.out;
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(lines[static_cast<size_t>(i)], "SIM-000" + std::to_string(i + 1) + "\tLine 2\twritten and verified");
     }
     EXPECT_EQ(Lines(Slurp(log)).size(), 4u);
+}
+
+// Under --all every line of check names the logger it is about, also the
+// logger that agrees with the profile.
+TEST(CliProcesses, EveryLineOfCheckAllNamesItsLogger) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Line 2", "start_delay": "5"}})");
+    const Ran ran = RunSimTool("noise,wind", {"--all", "check", profile}, rig.Path(""));
+    EXPECT_EQ(ran.status, CLI_DIFFERS) << ran.err;
+    const std::vector<std::string> lines = Lines(ran.out);
+    ASSERT_GE(lines.size(), 4u) << ran.out;  // two settings differ on each
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.starts_with("SIM-0001: ") || line.starts_with("SIM-0002: ")) << line;
+    }
+    CliRig agreeing;
+    const std::string same = agreeing.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {}})");
+    const Ran agrees = RunSimTool("noise", {"--all", "check", same}, agreeing.Path(""));
+    EXPECT_EQ(agrees.status, CLI_OK) << agrees.err;
+    EXPECT_EQ(agrees.out, "SIM-0001: agrees with the profile\n");
 }
 
 TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
