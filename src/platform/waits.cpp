@@ -56,7 +56,7 @@ struct ThreadParker {
         if (!parker) return;
         std::lock_guard lock(Mutex());
         parker->nextFree = g_freeParkers;
-        g_freeParkers = parker;
+        g_freeParkers = std::exchange(parker, nullptr);
     }
 };
 thread_local ThreadParker t_parker;
