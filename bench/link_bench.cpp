@@ -4,7 +4,10 @@
 //     overhead: report building, the hand-over with the reader thread);
 //   - a series of 40 exchanges when answers come no sooner than the next 1 ms
 //     USB frame, as a ratio to the frame-limited minimum of 40 ms;
-//   - the CPU the process burns over two idle seconds with a logger attached.
+//   - the CPU the process burns over two idle seconds with a logger attached;
+//   - the first two again with every write handed to the handle's writer
+//     thread, as the hidraw access hands it (the simulated bus writes on the
+//     sender's own thread unless its logger holds writes).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -75,6 +78,23 @@ void BM_IdleWithLoggerAttached(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleWithLoggerAttached)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// From here on every write of the logger goes through a writer thread, held
+// for no time at all.
+void ThroughWriter() { g_bus->SlowWrites(g_logger, -1, 0ms); }
+
+void BM_CommandExchangeThroughWriter(benchmark::State& state) {
+    ThroughWriter();
+    BM_CommandExchange(state);
+}
+BENCHMARK(BM_CommandExchangeThroughWriter)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void BM_SeriesAtFrameLatencyThroughWriter(benchmark::State& state) {
+    ThroughWriter();
+    BM_SeriesAtFrameLatency(state);
+}
+BENCHMARK(BM_SeriesAtFrameLatencyThroughWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 }  // namespace
 

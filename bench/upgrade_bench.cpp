@@ -3,7 +3,10 @@
 // each answered before the next report goes, then the restart.
 //   - at zero device latency: the tool's own share of an upgrade;
 //   - with answers no sooner than the next 1 ms USB frame, as a ratio to the
-//     frame-limited minimum of one frame for each of the 1044 answered reports.
+//     frame-limited minimum of one frame for each of the 1044 answered reports;
+//   - both again with every write handed to the handle's writer thread, as
+//     the hidraw access hands it (the simulated bus writes on the sender's
+//     own thread unless its logger holds writes).
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -57,7 +60,7 @@ SimLogger OutdatedLogger() {
 
 // One upgrade of a freshly plugged logger; the time from the tick that
 // starts it until the restart report is written. Zero when it failed.
-std::chrono::duration<double> TimeOneUpgrade(bool frameTiming) {
+std::chrono::duration<double> TimeOneUpgrade(bool frameTiming, bool throughWriter) {
     SimBus bus;
     CountedMessages messages;
     UpgradeEvents events;
@@ -72,7 +75,8 @@ std::chrono::duration<double> TimeOneUpgrade(bool frameTiming) {
         frontEnd.Tick(dlg);  // the first tick
         SimLogger logger = OutdatedLogger();
         logger.faults.usbFrameTiming = frameTiming;
-        bus.Plug(std::move(logger));
+        const int id = bus.Plug(std::move(logger));
+        if (throughWriter) bus.SlowWrites(id, -1, 0ms);
         const bool loaded = frontEnd.RunUntil(dlg, [&] { return events.loaded.load(); }, 10s, 1ms);
         if (loaded) {
             dlg.form().UserClicks(IDC_CONFIGURE);
@@ -89,11 +93,11 @@ std::chrono::duration<double> TimeOneUpgrade(bool frameTiming) {
     return took;
 }
 
-void BM_WholeUpgrade(benchmark::State& state) {
+void MeasureUpgrades(benchmark::State& state, bool throughWriter) {
     const bool frameTiming = state.range(0) != 0;
     double ratioSum = 0;
     for (auto _ : state) {
-        const std::chrono::duration<double> took = TimeOneUpgrade(frameTiming);
+        const std::chrono::duration<double> took = TimeOneUpgrade(frameTiming, throughWriter);
         if (took.count() == 0) {
             state.SkipWithError("upgrade failed");
             return;
@@ -105,9 +109,17 @@ void BM_WholeUpgrade(benchmark::State& state) {
         state.counters["ratio_to_frame_minimum"] = ratioSum / static_cast<double>(state.iterations());
     }
 }
+
+void BM_WholeUpgrade(benchmark::State& state) { MeasureUpgrades(state, false); }
 BENCHMARK(BM_WholeUpgrade)->ArgName("frame_latency")->Arg(0)->Iterations(20)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeUpgrade)->ArgName("frame_latency")->Arg(1)->Iterations(5)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WholeUpgradeThroughWriter(benchmark::State& state) { MeasureUpgrades(state, true); }
+BENCHMARK(BM_WholeUpgradeThroughWriter)->ArgName("frame_latency")->Arg(0)->Iterations(20)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeUpgradeThroughWriter)->ArgName("frame_latency")->Arg(1)->Iterations(5)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,9 +54,14 @@ public:
 private:
     struct Shared;
     struct Job;
-    std::shared_ptr<Job> Submit(const uint8_t* report);
+    // Queues `report` in `job`, one Write() waits for; without, in a spare
+    // job of the writes nobody waits for.
+    std::shared_ptr<Job> Submit(const uint8_t* report, std::shared_ptr<Job> job = nullptr);
+    std::shared_ptr<Job> SenderJob();
 
     std::shared_ptr<Shared> shared_;
     // The last write Write() gave up waiting for, while it may still end.
     std::shared_ptr<Job> unfinished_;
+    // The job of Write()'s last write that ended, for its next one.
+    std::shared_ptr<Job> sendersJob_;
 };

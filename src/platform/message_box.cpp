@@ -33,4 +33,9 @@ void ServicePendingMessageBoxes() {
     if (host && std::this_thread::get_id() == g_hostThread.load(std::memory_order_relaxed)) host->ServicePending();
 }
 
+bool OnMessageBoxThread() {
+    return g_messageBoxHost.load(std::memory_order_acquire) != nullptr &&
+           std::this_thread::get_id() == g_hostThread.load(std::memory_order_relaxed);
+}
+
 std::u16string LastMessageShown() { return t_lastShown; }

@@ -36,3 +36,8 @@ std::u16string LastMessageShown();
 // other thread it does nothing, so that a thread's wait never calls into a
 // host that its owner is replacing. Never holds a lock of the caller's.
 void ServicePendingMessageBoxes();
+
+// The calling thread is the one that installed the host, which shows the
+// boxes other threads raise: its waits wake at every change, a box raised
+// among them.
+bool OnMessageBoxThread();

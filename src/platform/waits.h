@@ -1,9 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -48,7 +46,12 @@ public:
 void SetMonotonicClock(MonotonicClock* clock);
 MonotonicTime Now();
 
-// Wakes every wait, so that each looks at its condition again.
+// Tells the waits that shared state has changed. A wait whose condition now
+// holds wakes; the others sleep on, so that a change concerning one thread
+// wakes that thread alone. Woken at every change are the waits of the thread
+// that shows message boxes (it shows those other threads raise), those under
+// a clock a test moves by hand (its deadlines move with it), and those that
+// follow a clock that moves when all wait without taking part in it.
 void NotifyWaiters();
 
 // The calling thread takes part in a clock that moves when all its threads
@@ -70,88 +73,31 @@ private:
 // being started. Throws std::system_error as std::thread does.
 std::thread StartWaitingThread(std::function<void()> body);
 
-namespace wait_detail {
-MonotonicClock* InstalledClock();  // null: the system's
-std::mutex& Mutex();
-std::condition_variable_any& Changed();
-// Advanced under Mutex() by every NotifyWaiters(): a wait ends its sleep when
-// it moves.
-unsigned long long& Generation();
-// The installed clock's PassTime, called without `lock` held.
-bool ClockPassedTime(std::unique_lock<std::mutex>& lock, MonotonicClock& clock, MonotonicTime deadline);
-// What the waiting thread does between its sleeps: shows the message boxes
-// of other threads (no deadlock while the dialog's thread waits on a reader
-// that waits on a box), and runs the waiting-thread service if it is the
-// thread that installed it.
-void ServiceBoxes();
-
-// One sleep of a wait, under a clock that moves when all wait: what the
-// clock needs to know of it (its condition may be asked, under Mutex(), by
-// whichever thread finds all of them waiting).
-struct Sleeper {
-    MonotonicTime deadline;
-    bool (*ready)(void* condition);
-    void* condition;
-    const std::stop_token* stop;
-    unsigned long long seen = 0;  // the Generation() it sleeps on
-    bool due = false;             // its deadline came, its condition holds or its stop was asked
-    std::condition_variable_any* wake = nullptr;  // its thread's own
-    unsigned long long order = 0;                 // its thread's, as it joined
-};
-// Sleeps under such a clock until the next change, `recheck` by the wall at
-// most; `lock` holds Mutex().
-void SleepUntilMoved(std::unique_lock<std::mutex>& lock, Sleeper& sleeper, milliseconds recheck);
-}  // namespace wait_detail
-
 // Installs `service` for the calling thread: every wait on this thread runs
 // it between its sleeps. The window's thread keeps the window painting this
 // way while it waits on the logger. An empty function removes it.
 void SetWaitingThreadService(std::function<void()> service);
 
+namespace wait_detail {
+bool WaitUntil(bool (*ready)(void* condition), void* condition, MonotonicTime deadline, const std::stop_token& stop,
+               milliseconds recheck);
+}  // namespace wait_detail
+
 // Waits until `ready()` holds, `deadline` has passed on the program's clock,
 // or `stop` is requested; true only when `ready()` holds. `ready()` runs under
-// the waits' mutex, on this thread or (under a clock that moves when all
-// wait) another one, and must not wait itself. A change that is not notified
-// is still seen within `recheck`.
+// the waits' mutex, on this thread or on whichever thread notifies (it must
+// not wait itself, nor take a lock that is held around a NotifyWaiters()). A
+// change that is not notified is still seen within `recheck`.
 template <class Ready>
-bool WaitUntil(Ready ready, MonotonicTime deadline, std::stop_token stop = {},
-               milliseconds recheck = milliseconds(20)) {
-    std::unique_lock lock(wait_detail::Mutex());
-    while (!ready()) {
-        if (stop.stop_requested()) return false;
-        MonotonicClock* const clock = wait_detail::InstalledClock();
-        const MonotonicTime now = clock ? clock->Now() : std::chrono::steady_clock::now();
-        if (now >= deadline) return false;
-        if (clock && clock->MovesWhenAllWait()) {
-            wait_detail::Sleeper sleeper{
-                deadline, [](void* condition) { return static_cast<bool>((*static_cast<Ready*>(condition))()); },
-                &ready, &stop};
-            wait_detail::SleepUntilMoved(lock, sleeper, recheck);
-            lock.unlock();
-            wait_detail::ServiceBoxes();
-            lock.lock();
-            continue;
-        }
-        // Taken before the clock may pass time without the lock: a change
-        // made meanwhile ends the sleep below at once.
-        const unsigned long long seen = wait_detail::Generation();
-        if (clock && wait_detail::ClockPassedTime(lock, *clock, deadline)) continue;
-        // The wall time to sleep: never longer than the recheck, and never
-        // longer than the deadline as far as the system clock can tell.
-        const auto wall = std::chrono::steady_clock::now();
-        const auto until = wall + std::min<std::chrono::steady_clock::duration>(deadline - now, recheck);
-        wait_detail::Changed().wait_until(lock, stop, until, [seen] { return wait_detail::Generation() != seen; });
-        lock.unlock();
-        wait_detail::ServiceBoxes();
-        lock.lock();
-    }
-    return true;
+bool WaitUntil(Ready ready, MonotonicTime deadline, std::stop_token stop = {}, milliseconds recheck = milliseconds(20)) {
+    return wait_detail::WaitUntil([](void* r) { return static_cast<bool>((*static_cast<Ready*>(r))()); }, &ready,
+                                  deadline, stop, recheck);
 }
 
 template <class Ready>
 bool WaitFor(Ready ready, std::chrono::steady_clock::duration timeout, std::stop_token stop = {},
              milliseconds recheck = milliseconds(20)) {
-    return WaitUntil(ready, Now() + timeout, std::move(stop), recheck);
+    return WaitUntil(std::move(ready), Now() + timeout, std::move(stop), recheck);
 }
 
 // Sleeps until the next NotifyWaiters() or until `until`, whichever comes
