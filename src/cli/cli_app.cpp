@@ -16,6 +16,7 @@
 #include "platform/tool_version.h"
 #include "platform/utf8.h"
 #include "profile/profile_file.h"
+#include "upgrade/image_files.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_option("--device", o.device, "the logger to work on: its path (/dev/hidrawN) or its device ID");
     app.add_flag("--all", o.all, "every attached logger, each in a process of its own, side by side");
     app.add_option("--log", o.log, "append one JSON line per logger written to FILE");
-    app.add_option("--firmware-dir", o.firmwareDir, "the folder of the firmware images (noise.bin, wind.bin, illuminance.bin)");
+    app.add_option("--firmware-dir", o.firmwareDir,
+                   "the folder of the firmware images (noise.bin, wind.bin, illuminance.bin); default: " +
+                       DefaultFirmwareFolder());
     app.add_flag("--no-verify", o.noVerify, "do not read the logger back after writing");
     app.add_option("--codepage", o.codePage,
                    "the ANSI code page of the logger's texts when the locale's is not the one they were written "

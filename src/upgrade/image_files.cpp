@@ -1,21 +1,29 @@
 #include "upgrade/image_files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/format_text.h"
 #include "platform/utf8.h"
 
 #ifndef LOGGER_FIRMWARE_DIR
 #define LOGGER_FIRMWARE_DIR "/usr/local/share/datalogger-config/firmware"
+#define LOGGER_FIRMWARE_FROM_BINDIR "../share/datalogger-config/firmware"
 #endif
 
 FirmwareImageSlot g_noiseImage{"noise.bin", {}, {}, u"no image was loaded"};
 FirmwareImageSlot g_windImage{"wind.bin", {}, {}, u"no image was loaded"};
 FirmwareImageSlot g_illuminanceImage{"illuminance.bin", {}, {}, u"no image was loaded"};
 
-std::string DefaultFirmwareFolder() { return LOGGER_FIRMWARE_DIR; }
+std::string DefaultFirmwareFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.is_absolute()) return LOGGER_FIRMWARE_DIR;
+    return (program.parent_path() / LOGGER_FIRMWARE_FROM_BINDIR).lexically_normal().string();
+}
 
 namespace {
 
@@ -53,7 +61,8 @@ ImageFileResult ReadFirmwareImageFile(const std::string& path) {
 }
 
 void LoadFirmwareImages(const std::string& folder) {
-    for (FirmwareImageSlot* slot : {&g_noiseImage, &g_windImage, &g_illuminanceImage}) {
+    const std::array<FirmwareImageSlot*, 3> slots = {&g_noiseImage, &g_windImage, &g_illuminanceImage};
+    for (FirmwareImageSlot* slot : slots) {
         const std::string path = folder.empty() || folder.back() == '/' ? folder + slot->fileName
                                                                          : folder + '/' + slot->fileName;
         ImageFileResult result = ReadFirmwareImageFile(path);
@@ -62,5 +71,21 @@ void LoadFirmwareImages(const std::string& folder) {
         } else {
             slot->Refuse(folder, std::move(result.problem));
         }
+    }
+    // Each type has an image of its own: two slots that hold the same bytes
+    // mean that one of them holds another type's image, and a logger sent it
+    // would take firmware for another sensor. Neither is used.
+    std::array<const FirmwareImageSlot*, 3> sameAs{};
+    for (size_t i = 0; i < slots.size(); ++i) {
+        for (size_t j = 0; j < slots.size() && !sameAs[i]; ++j) {
+            if (i != j && slots[i]->image && slots[j]->image && slots[i]->image->bytes == slots[j]->image->bytes) {
+                sameAs[i] = slots[j];
+            }
+        }
+    }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!sameAs[i]) continue;
+        slots[i]->Refuse(folder, FormatText(u"it holds the same image as %s, and each type needs its own",
+                                            {FromUtf8(sameAs[i]->fileName)}));
     }
 }

@@ -42,6 +42,7 @@ expected=(
     usr/bin/datalogger-config
     usr/lib/udev/rules.d/70-datalogger-config.rules
     usr/share/applications/datalogger-config.desktop
+    usr/share/datalogger-config/firmware/README
     usr/share/doc/datalogger-config/changelog.gz
     usr/share/doc/datalogger-config/copyright
     usr/share/man/man1/datalogger-cli.1.gz
@@ -59,6 +60,16 @@ diff -u --label expected --label package "$work/expected" "$work/files" >"$work/
 for program in datalogger-config datalogger-cli; do
     [ -x "$work/tree/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
 done
+
+# The packaged programs look for the firmware images in the packaged folder:
+# beside their own bin folder, wherever the tree is unpacked.
+for program in datalogger-config datalogger-cli; do
+    help=$("$work/tree/usr/bin/$program" --help 2>&1) || fail "usr/bin/$program --help fails"
+    folder=$(printf '%s\n' "$help" | tr -s ' \n' ' ' | grep -o 'default: [^ ;)]*firmware' | head -n1 | cut -d' ' -f2)
+    [ "$folder" = "$work/tree/usr/share/datalogger-config/firmware" ] ||
+        fail "usr/bin/$program looks for its firmware in ${folder:-no folder it names}, not in the packaged usr/share/datalogger-config/firmware"
+done
+[ -d "$work/tree/usr/share/datalogger-config/firmware" ] || fail "the package makes no firmware folder"
 for size in $sizes; do
     icon=$work/tree/usr/share/icons/hicolor/${size}x${size}/apps/datalogger-config.png
     [ -f "$icon" ] && { file -b "$icon" | grep -q "^PNG image data, $size x $size,"; } ||

@@ -94,6 +94,30 @@ TEST(ImageFiles, EachSlotIsFilledFromItsOwnFile) {
     EXPECT_EQ(g_illuminanceImage.folder, folder.path);
 }
 
+// Two slots holding the same image: one of them holds another type's, so
+// neither is used, and each says which file it repeats.
+TEST(ImageFiles, TwoSlotsHoldingTheSameImageAreBothRefused) {
+    ImageFolder folder;
+    folder.Write("noise.bin", WindImage());
+    folder.Write("wind.bin", WindImage());
+    folder.Write("illuminance.bin", {STAND_IN_ILLUMINANCE_IMAGE.begin(), STAND_IN_ILLUMINANCE_IMAGE.end()});
+    LoadFirmwareImages(folder.path);
+    EXPECT_EQ(g_noiseImage.image, nullptr);
+    EXPECT_EQ(g_noiseImage.problem, u"it holds the same image as wind.bin, and each type needs its own");
+    EXPECT_EQ(g_windImage.image, nullptr);
+    EXPECT_EQ(g_windImage.problem, u"it holds the same image as noise.bin, and each type needs its own");
+    ASSERT_NE(g_illuminanceImage.image, nullptr);
+    EXPECT_EQ(g_illuminanceImage.image->bytes, STAND_IN_ILLUMINANCE_IMAGE);
+}
+
+// The programs look for the images beside themselves: <bindir>/../share/...,
+// whatever prefix they were installed under.
+TEST(ImageFiles, TheDefaultFolderFollowsTheProgram) {
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(DefaultFirmwareFolder(),
+              (program.parent_path().parent_path() / "share/datalogger-config/firmware").string());
+}
+
 // A wind logger of the family, older than the images: without a usable image
 // it is told so once per plug, and its configuration is written as it is,
 // with not one byte of an image.
