@@ -38,14 +38,19 @@ bool CUSBApp::InitInstance(DialogFrontEnd& frontEnd, HidAccess& access) {
 
 bool CUSBApp::TakeStartUpGuard() {
     m_refusal.clear();
+    m_holder.clear();
     NamedMutex config = NamedMutex::Create(CONFIG_MUTEX_NAME);
-    if (config.AlreadyExists()) return Refuse(u"The configuration tool is already running!Please do not run it again");
+    if (config.AlreadyExists()) {
+        m_holder = config.HolderName();
+        return Refuse(u"The configuration tool is already running!Please do not run it again");
+    }
     if (!config.Held()) return Refuse(GuardError(u"another copy of it is already running", config.Error()));
     m_configMutex = std::move(config);
     // Probed only: let go of when this check ends, so that a calibration
     // tool started later finds the name free.
     const NamedMutex calib = NamedMutex::Create(CALIB_MUTEX_NAME);
     if (calib.AlreadyExists()) {
+        m_holder = calib.HolderName();
         return Refuse(
             u"The calibration tool is already running!To run the configuration tool, close the calibration tool!");
     }

@@ -39,6 +39,10 @@ public:
     // The message the last start-up check refused with; empty when it let
     // the tool start. The program also says it on standard error.
     std::u16string m_refusal;
+    // After a refusal because another copy or the calibration tool runs: the
+    // program that holds its name and its process id, where that can be
+    // known, else empty.
+    std::string m_holder;
 
 private:
     bool Refuse(std::u16string text);

@@ -138,7 +138,10 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     CUSBApp guard;
     if (!o.worker) {
         const GuardMessages messages(context.err);
-        if (!guard.TakeStartUpGuard()) return CLI_BUSY;
+        if (!guard.TakeStartUpGuard()) {
+            if (!guard.m_holder.empty()) context.err << "datalogger-cli: it is held by " << guard.m_holder << '\n';
+            return CLI_BUSY;
+        }
     }
     if (o.all) return RunAll(context, argc, argv);
 

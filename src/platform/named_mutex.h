@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,10 +9,13 @@
 // existence" while some process of the same user holds it, and a process
 // holds it for as long as its NamedMutex lives.
 //
-// A name is keyed by the user's id alone, never by the environment, so a copy
-// started with another environment (no $XDG_RUNTIME_DIR, another $HOME) still
-// meets it. The key is an abstract UNIX socket: the kernel lets go of it with
-// the process, and no file is left behind that could block a later start.
+// A name belongs to the login user (GuardOwner), never to the environment, so
+// a copy started with another environment (no $XDG_RUNTIME_DIR, another
+// $HOME) still meets it, and so does one started with sudo. It is an flock on
+// a file in a folder only that user can write (/run/user/<uid>, else the
+// user's own 0700 folder under /tmp): no other user can take it first, and
+// the kernel lets go of it with the process, so a crashed copy blocks
+// nothing.
 //
 // The hold is not inherited by programs the holder starts (close-on-exec):
 // a process that starts workers keeps its NamedMutex alive for them.
@@ -35,6 +40,9 @@ public:
     // that failed, 0 otherwise. Nobody can then tell whether another process
     // holds it, so callers treat it as held and say why.
     int Error() const { return error_; }
+    // When the name was held by another process: its name and process id
+    // ("datalogger-cli (process 4242)"), or empty where that cannot be known.
+    std::string HolderName() const;
 
     // Lets go of the name now rather than at destruction.
     void Release();
@@ -43,6 +51,7 @@ private:
     int key_ = -1;  // the descriptor that holds the name
     bool alreadyExists_ = false;
     int error_ = 0;
+    pid_t holder_ = 0;
 };
 
 // Names live in a scope: the tool's is the empty one. Tests, and the demo
@@ -50,3 +59,9 @@ private:
 // they neither block nor are blocked by a tool the user runs. Takes effect for
 // names created afterwards.
 void SetNamedMutexScope(std::string scope);
+
+// The user whose names a process uses: the kernel's login uid (which sudo
+// keeps), else, for a process running as root without one, the SUDO_UID that
+// sudo sets, else the process's own uid. The environment alone never decides
+// it for anyone but root.
+uid_t GuardOwner(std::string_view loginUid, uid_t uid, const char* sudoUid);

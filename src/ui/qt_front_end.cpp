@@ -135,6 +135,7 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
     theApp.InitInstance(frontEnd, access);
     if (!theApp.m_refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), ToUtf8(theApp.m_refusal).c_str());
+        if (!theApp.m_holder.empty()) std::fprintf(stderr, "%s: it is held by %s\n", program.c_str(), theApp.m_holder.c_str());
         return 1;
     }
     return 0;

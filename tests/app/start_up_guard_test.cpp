@@ -283,6 +283,7 @@ TEST_F(StartUpGuard, ACopyWithAnotherEnvironmentStillMeetsTheGuard) {
 TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
     const std::string fallback = "/tmp/datalogger-config-" + std::to_string(getuid());
     const bool madeFallback = std::filesystem::create_directory(fallback);
+    if (madeFallback) chmod(fallback.c_str(), 0700);  // as the tool makes it
     for (const std::string& folder : {folder_, fallback}) {
         for (const char* name : {CONFIG_MUTEX_NAME, CALIB_MUTEX_NAME}) {
             const std::string path = folder + "/" + name;
@@ -299,10 +300,43 @@ TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
     if (madeFallback) std::filesystem::remove_all(fallback);
 }
 
+// The names are the login user's: a copy started with sudo meets the user's
+// own, and the environment decides it for root alone.
+TEST(GuardOwner, IsTheLoginUserThenSudosUserForRootThenTheProcesssOwn) {
+    const struct {
+        const char* loginUid;
+        uid_t uid;
+        const char* sudoUid;
+        uid_t owner;
+    } cases[] = {
+        {"1000\n", 1000, nullptr, 1000},     // the user at the desktop
+        {"1000\n", 0, nullptr, 1000},        // sudo keeps the login uid
+        {"1000", 0, "1001", 1000},           // and the login uid wins over SUDO_UID
+        {"4294967295", 0, "1000", 1000},     // root without a login: the user sudo acts for
+        {"4294967295", 1000, "0", 1000},     // a user's SUDO_UID decides nothing
+        {"4294967295", 0, "x", 0},           // nor does a SUDO_UID that is no number
+        {"", 0, nullptr, 0},                 // no login uid to read
+        {"0", 0, "1000", 0},                 // root logged in as root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.loginUid) + " " + std::to_string(c.uid) + " " + (c.sudoUid ? c.sudoUid : "-"));
+        EXPECT_EQ(GuardOwner(c.loginUid, c.uid, c.sudoUid), c.owner);
+    }
+}
+
+// A copy that is refused can say which program holds the name.
+TEST_F(StartUpGuard, ARefusedCopyNamesTheHolder) {
+    OtherProcess other(CONFIG_MUTEX_NAME);
+    ASSERT_EQ(other.Answer(), "held");
+    const NamedMutex refused = NamedMutex::Create(CONFIG_MUTEX_NAME);
+    EXPECT_TRUE(refused.AlreadyExists());
+    EXPECT_TRUE(refused.HolderName().starts_with("named_mutex_hol (process ")) << refused.HolderName();
+}
+
 // A name that can be neither taken nor found held is no proof that no other
 // copy runs: the start is refused, and the user is told why.
 TEST_F(StartUpGuard, AGuardThatCannotBeTakenRefusesTheStartAndSaysWhy) {
-    SetNamedMutexScope(std::string(200, 'x'));  // a name too long for any key
+    SetNamedMutexScope(std::string(300, 'x'));  // a name too long for any key
     EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
     EXPECT_EQ(frontEnd.runs, 0);
     EXPECT_EQ(messages.Texts(),

@@ -467,6 +467,9 @@ TEST(Cli, AnotherToolRunningRefusesTheStart) {
     ASSERT_TRUE(window.Held());
     EXPECT_EQ(rig.Run({"list"}), CLI_BUSY);
     EXPECT_NE(rig.err.str().find("The configuration tool is already running!"), std::string::npos);
+    EXPECT_NE(rig.err.str().find("it is held by test_cli (process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << rig.err.str();
     window.Release();
     EXPECT_EQ(rig.Run({"list"}), CLI_OK);
     EXPECT_NE(rig.out.str().find("SIM-0001"), std::string::npos);
