@@ -246,7 +246,14 @@ void ReaderThread::CloseDevice() {
 }
 
 void ReaderThread::OpenDevice() {
-    if (lookSoon_ || !Hid().WatchesDeviceChanges() || Now() < followUntil_) {
+    // The first look of a reader, and the first after a plug was announced,
+    // come at once: a logger plugged before the program started, or just
+    // announced, is found without the search period's pause, which would
+    // otherwise be most of a short run's time.
+    const bool announced = Hid().WatchesDeviceChanges() && Hid().DeviceChanges() != devicesSeen_;
+    if (firstLook_ || announced) {
+        firstLook_ = false;
+    } else if (lookSoon_ || !Hid().WatchesDeviceChanges() || Now() < followUntil_) {
         WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
     } else {
         Hid().WaitForDeviceChange(devicesSeen_, Now() + RESCAN_PERIOD, stop_.get_token());

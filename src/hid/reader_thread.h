@@ -77,6 +77,7 @@ private:
     // Look again after the short period rather than wait for a change: at
     // the start, after a loss, and while a logger found cannot be opened.
     bool lookSoon_ = true;
+    bool firstLook_ = true;  // no look made yet
     uint64_t devicesSeen_ = 0;  // the device changes known at the last look
     MonotonicTime followUntil_{};  // looks on the short period until then
     // Paths of loggers this user may not open that were already said.
