@@ -28,6 +28,8 @@ packages=(
   # sd-bus, through which an upgrade asks logind to hold off sleep and
   # shutdown
   libsystemd-dev
+  # SHA-256 of the firmware images sent, for the --log file
+  nettle-dev
   # the Debian package: cpack has dpkg-shlibdeps (which needs file) compute
   # its dependencies
   dpkg-dev file

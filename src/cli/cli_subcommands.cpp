@@ -179,8 +179,14 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     line = verdict.line;
 
     if (!o_.log.empty()) {
-        RunLogEntry entry{path, before.deviceId, outcome.firmwareBefore, outcome.firmwareAfter,
-                          verdict.refused ? profile : ProfileFromForm(session.form()), verdict.result, status};
+        RunLogEntry entry{path,
+                          before.deviceId,
+                          outcome.firmwareBefore,
+                          outcome.firmwareAfter,
+                          outcome.imageSha256,
+                          verdict.refused ? profile : ProfileFromForm(session.form()),
+                          verdict.result,
+                          status};
         if (const std::string error = AppendRunLog(o_.log, entry); !error.empty()) {
             c_.err << "datalogger-cli: " << error << '\n';
         }

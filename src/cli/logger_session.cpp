@@ -1,5 +1,6 @@
 #include "cli/logger_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dialog/control_ids.h"
@@ -10,6 +11,8 @@
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_settings.h"
+#include "upgrade/image_digest.h"
+#include "upgrade/image_files.h"
 
 namespace {
 
@@ -138,6 +141,11 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     StopRequests* const stop = stop_;
     ApplyOutcome outcome;
     outcome.firmwareBefore = Identity().firmware;
+    uint8_t typeBefore = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (loaded_) typeBefore = loaded_->ch3Type;
+    }
     outcome.firmwareAfter = outcome.firmwareBefore;
     if (stop && stop->Requested()) {
         outcome.stopped = true;
@@ -246,6 +254,12 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
     if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
+    // The image sent is the one of the logger's type as it was loaded.
+    const FirmwareImageSlot* slot = FirmwareImageFor(typeBefore);
+    if (slot && slot->image &&
+        std::find(upgrades_.begin(), upgrades_.end(), UpgradeOutcome::Restarting) != upgrades_.end()) {
+        outcome.imageSha256 = ImageSha256(*slot->image);
+    }
     return outcome;
 }
 

@@ -48,6 +48,8 @@ struct ApplyOutcome {
     // time once no image was being sent.
     bool stopped = false;
     std::string firmwareBefore, firmwareAfter;
+    // The SHA-256 of the image the logger confirmed, when it was upgraded.
+    std::string imageSha256;
 };
 
 // How long an image may go without a block accepted before the session

@@ -41,6 +41,7 @@ std::string AppendRunLog(const std::string& file, const RunLogEntry& entry) {
     line["device_id"] = entry.deviceId;
     line["firmware_before"] = entry.firmwareBefore;
     line["firmware_after"] = entry.firmwareAfter;
+    if (!entry.imageSha256.empty()) line["image_sha256"] = entry.imageSha256;
     line["settings"] = settings;
     line["pdf_password_set"] = password;
     line["outcome"] = entry.outcome;

@@ -10,6 +10,7 @@ struct RunLogEntry {
     std::string deviceId;
     std::string firmwareBefore;
     std::string firmwareAfter;
+    std::string imageSha256;  // of the image sent, when the logger was upgraded
     Profile settings;  // what was written
     std::string outcome;
     int status = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "params/third_channel.h"
 #include "platform/format_text.h"
 #include "platform/utf8.h"
 
@@ -17,6 +18,15 @@
 FirmwareImageSlot g_noiseImage{"noise.bin", {}, {}, u"no image was loaded"};
 FirmwareImageSlot g_windImage{"wind.bin", {}, {}, u"no image was loaded"};
 FirmwareImageSlot g_illuminanceImage{"illuminance.bin", {}, {}, u"no image was loaded"};
+
+const FirmwareImageSlot* FirmwareImageFor(uint8_t ch3Type) {
+    switch (ch3Type) {
+    case CH3_ILLUMINANCE: return &g_illuminanceImage;
+    case CH3_NOISE: return &g_noiseImage;
+    case CH3_WIND_SPEED: return &g_windImage;
+    default: return nullptr;
+    }
+}
 
 std::string DefaultFirmwareFolder() {
     std::error_code error;

@@ -20,6 +20,10 @@ struct ImageFileResult {
 // image is opaque and taken as it is.
 ImageFileResult ReadFirmwareImageFile(const std::string& path);
 
+// The slot of the image for a logger whose third channel is of `ch3Type`;
+// none for a type that has none.
+const FirmwareImageSlot* FirmwareImageFor(uint8_t ch3Type);
+
 // Fills the three slots from noise.bin, wind.bin and illuminance.bin in
 // `folder`; a slot whose file is missing or refused stays empty with the reason.
 void LoadFirmwareImages(const std::string& folder);

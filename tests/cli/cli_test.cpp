@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "cli_rig.h"
@@ -15,6 +17,7 @@
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
+#include "sim/stand_in_images.h"
 #include "support/auto_advancing_clock.h"
 #include "support/dialog_rig.h"
 #include "support/manual_clock.h"
@@ -197,6 +200,18 @@ TEST(Cli, ApplyUpgradesAnOlderLoggerFirst) {
     const json line = json::parse(Lines(Slurp(log)).at(0));
     EXPECT_EQ(line["firmware_before"], "V5.010");
     EXPECT_EQ(line["firmware_after"], "V5.016");
+    // The image sent, as sha256sum names the file it came from.
+    const std::string image = rig.Path("noise.bin");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(STAND_IN_NOISE_IMAGE.data()), STAND_IN_NOISE_IMAGE.size());
+    }
+    std::string sum(64, ' ');
+    if (FILE* pipe = popen(("sha256sum " + image).c_str(), "r")) {
+        sum.resize(std::fread(sum.data(), 1, sum.size(), pipe));
+        pclose(pipe);
+    }
+    EXPECT_EQ(line["image_sha256"], sum);
 }
 
 constexpr int BLOCK_READS = 9;      // the parameter block in chunks of 58

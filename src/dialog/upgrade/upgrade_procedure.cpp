@@ -14,19 +14,11 @@
 #include "platform/format_text.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
+#include "upgrade/image_files.h"
 #include "upgrade/stored_image.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
-
-const FirmwareImageSlot* ImageForType(uint8_t ch3Type) {
-    switch (ch3Type) {
-    case CH3_ILLUMINANCE: return &g_illuminanceImage;
-    case CH3_NOISE: return &g_noiseImage;
-    case CH3_WIND_SPEED: return &g_windImage;
-    default: return nullptr;
-    }
-}
 
 std::u16string MissingImageMessage(const FirmwareImageSlot& slot) {
     return FormatText(u"The firmware of this logger is older than V5.016, but the firmware image \"%s\" "
@@ -50,7 +42,7 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
     g_imageSize = 0;
     g_image = nullptr;
     if (g_fwVersionHi != UPGRADABLE_VERSION_HIGH) return false;
-    const FirmwareImageSlot* slot = ImageForType(g_ch3Type);
+    const FirmwareImageSlot* slot = FirmwareImageFor(g_ch3Type);
     if (!slot) return false;
     if (!slot->image) {
         // Without the image there is no version to compare with but the
