@@ -11,8 +11,10 @@
 #include "cli/cli_status.h"
 #include "cli/cli_subcommands.h"
 #include "cli/run_log.h"
+#include "cli/workers.h"
 #include "platform/ansi_code_page.h"
 #include "platform/message_box.h"
+#include "platform/named_mutex.h"
 #include "platform/tool_version.h"
 #include "platform/utf8.h"
 #include "profile/profile_file.h"
@@ -133,17 +135,26 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     }
     if (context.loadFirmware && !o.firmwareDir.empty()) context.loadFirmware(o.firmwareDir);
 
-    // The same guard as the window's: the two never drive loggers at once.
+    // The same guard as the window's: the two never write loggers at once.
     // Workers of --all run under their parent's.
+    // list, show and check only read: they run beside the window, and need no
+    // guard of their own or their parent's.
+    const bool writes = *apply || *watch;
     CUSBApp guard;
-    if (!o.worker) {
+    if (o.worker && writes && !NamedMutex::HeldThrough(WORKER_GUARD_FD, CONFIG_MUTEX_NAME)) {
+        // A worker runs under its parent's guard and skips its own: only a
+        // parent that holds it can start one.
+        context.err << "datalogger-cli: --worker is only for the processes that --all starts\n";
+        return CLI_USAGE;
+    }
+    if (!o.worker && writes) {
         const GuardMessages messages(context.err);
         if (!guard.TakeStartUpGuard()) {
             if (!guard.m_holder.empty()) context.err << "datalogger-cli: it is held by " << guard.m_holder << '\n';
             return CLI_BUSY;
         }
     }
-    if (o.all) return RunAll(context, argc, argv);
+    if (o.all) return RunAll(context, argc, argv, guard.m_configMutex.Descriptor());
 
     CliSubcommands cli(context, o);
     const int status = *list    ? cli.List()

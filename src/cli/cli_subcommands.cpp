@@ -251,7 +251,7 @@ int CliSubcommands::Watch(const Profile& profile) {
     return status;
 }
 
-int RunAll(CliContext& c, int argc, const char* const* argv) {
+int RunAll(CliContext& c, int argc, const char* const* argv, int guard) {
     const std::vector<std::string> paths = c.bus.EnumerateLoggers();
     if (paths.empty()) {
         c.err << "datalogger-cli: no logger is attached\n";
@@ -284,7 +284,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv) {
         c.err.flush();
         status = Gravest(status, one);
     };
-    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended);
+    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended, guard);
     if (c.stop) c.stop->Announce(c.err);
     return status;
 }

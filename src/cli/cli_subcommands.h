@@ -57,4 +57,6 @@ private:
 
 // --all: one worker process per attached logger, each with this command line
 // narrowed to its logger; this process holds the guard for them all.
-int RunAll(CliContext& c, int argc, const char* const* argv);
+// `guard` is the descriptor of the guard this process holds, handed on to
+// each worker as the proof that its parent holds it.
+int RunAll(CliContext& c, int argc, const char* const* argv, int guard);

@@ -40,7 +40,8 @@ std::string OwnProgram() {
 
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
                                      const StopRequests* stop,
-                                     const std::function<void(size_t, const WorkerResult&)>& ended) {
+                                     const std::function<void(size_t, const WorkerResult&)>& ended,
+                                     int handedOn) {
     struct Running {
         pid_t pid = -1;
         int out = -1, err = -1;
@@ -60,6 +61,7 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         posix_spawn_file_actions_init(&actions);
         if (r.out >= 0) posix_spawn_file_actions_adddup2(&actions, r.out, STDOUT_FILENO);
         if (r.err >= 0) posix_spawn_file_actions_adddup2(&actions, r.err, STDERR_FILENO);
+        if (handedOn >= 0) posix_spawn_file_actions_adddup2(&actions, handedOn, WORKER_GUARD_FD);
         // A worker starts with the signals as a program started anew has
         // them; it takes its stop requests itself.
         posix_spawnattr_t attributes;

@@ -7,6 +7,9 @@
 
 class StopRequests;
 
+// The descriptor through which a worker of --all is handed its parent's guard.
+constexpr int WORKER_GUARD_FD = 3;
+
 // A worker process that has ended: its exit status, or the signal that
 // ended it, and what it wrote.
 struct WorkerResult {
@@ -23,10 +26,12 @@ struct WorkerResult {
 // SIGTERM), which end as a run of their own would; this returns only once
 // every worker has ended. `ended`, when given, is told of each worker (by its
 // index) as soon as it has ended, with all it wrote, so that its logger's
-// lines can be said while the others still work.
+// lines can be said while the others still work. `handedOn`, when not -1, is
+// given to each worker as its descriptor WORKER_GUARD_FD.
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
                                      const StopRequests* stop = nullptr,
-                                     const std::function<void(size_t, const WorkerResult&)>& ended = nullptr);
+                                     const std::function<void(size_t, const WorkerResult&)>& ended = nullptr,
+                                     int handedOn = -1);
 
 // The program file of this process, for starting copies of it.
 std::string OwnProgram();

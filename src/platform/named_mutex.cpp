@@ -81,14 +81,38 @@ uid_t GuardOwner(std::string_view loginUid, uid_t uid, const char* sudoUid) {
 
 void SetNamedMutexScope(std::string scope) { Scope() = std::move(scope); }
 
-NamedMutex NamedMutex::Create(std::string_view name) {
-    NamedMutex mutex;
-    const uid_t owner = GuardOwner(ReadSmallFile("/proc/self/loginuid"), getuid(), std::getenv("SUDO_UID"));
-    const std::string folder = LockFolder(owner, mutex.error_);
-    if (folder.empty()) return mutex;
+namespace {
+
+uid_t Owner() { return GuardOwner(ReadSmallFile("/proc/self/loginuid"), getuid(), std::getenv("SUDO_UID")); }
+
+// The file whose lock is the name; empty, with `error` set, when there is no
+// folder for it.
+std::string LockFile(uid_t owner, std::string_view name, int& error) {
+    const std::string folder = LockFolder(owner, error);
+    if (folder.empty()) return {};
     std::string file = folder + "/datalogger-config";
     if (!Scope().empty()) file += "." + Scope();
-    file += "." + std::string(name) + ".lock";
+    return file + "." + std::string(name) + ".lock";
+}
+
+}  // namespace
+
+bool NamedMutex::HeldThrough(int fd, std::string_view name) {
+    int error = 0;
+    const std::string file = LockFile(Owner(), name, error);
+    struct stat held {}, named {};
+    if (file.empty() || fstat(fd, &held) != 0 || stat(file.c_str(), &named) != 0) return false;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
+    // The same open file as the holder's: its lock is this descriptor's too,
+    // and taking it again succeeds; any other open of the file would fail.
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+NamedMutex NamedMutex::Create(std::string_view name) {
+    NamedMutex mutex;
+    const uid_t owner = Owner();
+    const std::string file = LockFile(owner, name, mutex.error_);
+    if (file.empty()) return mutex;
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         mutex.error_ = errno;

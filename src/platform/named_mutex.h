@@ -47,6 +47,14 @@ public:
     // Lets go of the name now rather than at destruction.
     void Release();
 
+    // The descriptor through which the name is held (-1 when it is not): a
+    // process hands it to the programs it starts to show them that it holds
+    // the name.
+    int Descriptor() const { return key_; }
+    // Whether `fd` is a descriptor through which this process, or the one
+    // that handed it on, holds the name.
+    static bool HeldThrough(int fd, std::string_view name);
+
 private:
     int key_ = -1;  // the descriptor that holds the name
     bool alreadyExists_ = false;

@@ -113,6 +113,18 @@ TEST(CliProcesses, EveryLineOfCheckAllNamesItsLogger) {
     EXPECT_EQ(agrees.out, "SIM-0001: agrees with the profile\n");
 }
 
+// A worker skips the guard because its parent holds it: a --worker that no
+// such parent started is refused, and does not touch the logger.
+TEST(CliProcesses, AWorkerNotStartedByAParentHoldingTheGuardIsRefused) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Line 2"}})");
+    const Ran ran = RunSimTool("noise", {"--worker", "apply", profile}, rig.Path(""));
+    EXPECT_EQ(ran.status, CLI_USAGE);
+    EXPECT_NE(ran.err.find("--worker is only for the processes that --all starts"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out, "");
+}
+
 TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
     CliRig rig;
     const Ran help = RunSimTool("", {"--help"}, rig.Path(""));

@@ -478,16 +478,21 @@ TEST(Cli, WatchWritesALoggerWhoseNodeCouldNotBeOpenedAtFirst) {
 
 TEST(Cli, AnotherToolRunningRefusesTheStart) {
     CliRig rig("noise");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
     NamedMutex window = NamedMutex::Create("_Configuration_");
     ASSERT_TRUE(window.Held());
-    EXPECT_EQ(rig.Run({"list"}), CLI_BUSY);
+    EXPECT_EQ(rig.Run({"apply", profile}), CLI_BUSY);
     EXPECT_NE(rig.err.str().find("The configuration tool is already running!"), std::string::npos);
     EXPECT_NE(rig.err.str().find("it is held by test_cli (process " + std::to_string(getpid()) + ")"),
               std::string::npos)
         << rig.err.str();
-    window.Release();
+    EXPECT_TRUE(rig.bus.Received(0).empty());
+    // Reading needs no guard: list, show and check run beside the window.
     EXPECT_EQ(rig.Run({"list"}), CLI_OK);
     EXPECT_NE(rig.out.str().find("SIM-0001"), std::string::npos);
+    EXPECT_EQ(rig.Run({"check", profile}), CLI_OK);
+    window.Release();
+    EXPECT_EQ(rig.Run({"apply", profile}), CLI_OK) << rig.err.str();
 }
 
 // A logger this user may not open is said once, with the command that fixes
