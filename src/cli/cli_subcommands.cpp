@@ -226,14 +226,22 @@ int CliSubcommands::Watch(const Profile& profile) {
     // Loggers whose outcome is final (written, refused, failed, or not this
     // user's) and that are still attached. One that could not be opened yet
     // (udev not done with its node, another program holding it) has none.
-    std::vector<std::string> done;
+    // Each by its path and its plug: a logger swapped in at a node between two
+    // looks is another logger, and is written too.
+    std::vector<std::pair<std::string, std::string>> done;
     CliStatus status = CLI_OK;
     while (!Stopped()) {
         const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
-        std::erase_if(done, [&](const std::string& p) { return std::find(paths.begin(), paths.end(), p) == paths.end(); });
+        std::erase_if(done, [&](const auto& d) {
+            return std::find(paths.begin(), paths.end(), d.first) == paths.end() ||
+                   c_.bus.PlugIdentity(d.first) != d.second;
+        });
         bool wrote = false;
         for (const std::string& path : paths) {
-            if (Stopped() || std::find(done.begin(), done.end(), path) != done.end()) continue;
+            if (Stopped() || std::find_if(done.begin(), done.end(), [&](const auto& d) { return d.first == path; }) !=
+                                 done.end()) {
+                continue;
+            }
             std::string line;
             bool settled = true;
             const CliStatus one = ApplyTo(path, profile, line, &settled);
@@ -241,7 +249,7 @@ int CliSubcommands::Watch(const Profile& profile) {
             c_.out << line << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);
-            done.push_back(path);
+            done.emplace_back(path, c_.bus.PlugIdentity(path));
             wrote = true;
         }
         if (!wrote) WaitFor([this] { return Stopped(); }, WATCH_PERIOD);

@@ -79,6 +79,13 @@ std::string UsbDeviceOfNode(const std::string& path) {
     return device;
 }
 
+std::string HidapiAccess::PlugIdentity(const std::string& path) {
+    struct stat node {};
+    if (stat(path.c_str(), &node) != 0) return {};
+    return std::to_string(node.st_ino) + "." + std::to_string(node.st_ctim.tv_sec) + "." +
+           std::to_string(node.st_ctim.tv_nsec);
+}
+
 std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
     std::vector<HidDeviceInfo> devices;
     for (const hid_device_info* d = first; d != nullptr; d = d->next) {

@@ -137,6 +137,14 @@ public:
     // The changes counted so far; read before an enumeration, so that a
     // change during it is not missed.
     virtual uint64_t DeviceChanges() { return 0; }
+
+    // What tells the device at `path` from one plugged at the same path
+    // before or after it (a node's path is reused once its device has gone);
+    // empty when nothing is there or it cannot be told.
+    virtual std::string PlugIdentity(const std::string& path) {
+        (void)path;
+        return {};
+    }
     // Waits until DeviceChanges() differs from `seen`, `until` has passed on
     // the program's clock, or `stop` is requested; true on a change.
     virtual bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop);

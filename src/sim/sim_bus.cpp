@@ -87,6 +87,31 @@ void SimBus::Unplug(int id) {
     UnplugLocked(*slots_.at(id));
 }
 
+int SimBus::Swap(int id, SimLogger logger) {
+    std::lock_guard lock(mutex_);
+    Slot& old = *slots_.at(id);
+    UnplugLocked(old);
+    const int swapped = static_cast<int>(slots_.size());
+    auto slot = std::make_unique<Slot>();
+    slot->logger = std::move(logger);
+    slot->path = old.path;
+    slot->pluggedAt = Now();
+    slots_.push_back(std::move(slot));
+    DeviceChangedLocked();
+    return swapped;
+}
+
+std::string SimBus::PlugIdentity(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    ComeBackLocked();
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i]->present && slots_[i]->path == path) {
+            return std::to_string(i) + "." + std::to_string(slots_[i]->generation);
+        }
+    }
+    return {};
+}
+
 void SimBus::Replug(int id) {
     std::lock_guard lock(mutex_);
     slots_.at(id)->present = true;

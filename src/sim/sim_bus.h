@@ -33,6 +33,9 @@ public:
     // unless one is given; paths sort in plugging order up to ten loggers.
     int Plug(SimLogger logger = SimLogger(), std::string path = "");
     void Unplug(int id);
+    // Unplugs `id` and plugs `logger` at its path in one step, as a logger
+    // swapped between two looks of a program; returns the new logger's id.
+    int Swap(int id, SimLogger logger);
     void Replug(int id);
     bool Present(int id);
 
@@ -88,6 +91,7 @@ public:
     void InterruptReads() override;
     bool WatchesDeviceChanges() override;
     uint64_t DeviceChanges() override { return deviceChanges_.load(); }
+    std::string PlugIdentity(const std::string& path) override;
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override;
     bool OpenNotPermitted(const std::string& path) override;
 

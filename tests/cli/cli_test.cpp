@@ -399,6 +399,39 @@ TEST(Cli, EverySessionLetsGoOfItsLogger) {
     }
 }
 
+// A logger swapped in at a node between two looks of watch (the node's path
+// reused, the device ID the same) is another logger: it is written too, and
+// neither is written twice.
+TEST(Cli, WatchWritesALoggerSwappedInAtTheSameNode) {
+    CliRig rig;
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
+    SharedText printed;
+    std::ostream out(&printed);
+    int status = -1;
+    std::thread watch([&] {
+        CliContext context{rig.bus, out, rig.err};
+        context.stop = &rig.stop;
+        const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
+        status = RunCli(3, argv, context);
+    });
+    const auto lines = [&](size_t count) {
+        for (int tries = 0; tries < 4000 && Lines(printed.Text()).size() < count; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Lines(printed.Text()).size() == count;
+    };
+    const int first = rig.bus.Plug(SimLogger(), "/dev/hidraw0");
+    EXPECT_TRUE(lines(1));
+    const int second = rig.bus.Swap(first, SimLogger());
+    EXPECT_TRUE(lines(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few more looks: nothing new
+    rig.stop.Request("the test");
+    watch.join();
+    EXPECT_EQ(status, CLI_OK);
+    EXPECT_EQ(Lines(printed.Text()).size(), 2u);
+    EXPECT_FALSE(ConfigurationReports(rig.bus.Received(second)).empty());
+}
+
 TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     CliRig rig;
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
