@@ -399,66 +399,67 @@ TEST(Cli, EverySessionLetsGoOfItsLogger) {
     }
 }
 
+// `watch` with a profile, run on a thread of its own until Stop.
+class WatchRun {
+public:
+    explicit WatchRun(CliRig& rig)
+        : rig_(rig),
+          profile_(rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})")),
+          thread_([this] {
+              CliContext context{rig_.bus, out_, rig_.err};
+              context.stop = &rig_.stop;
+              const char* argv[] = {"datalogger-cli", "watch", profile_.c_str()};
+              status_ = RunCli(3, argv, context);
+          }) {}
+    // Whether the run has printed `count` lines, waited for up to 20 s.
+    bool Printed(size_t count) {
+        for (int tries = 0; tries < 4000 && Lines(printed_.Text()).size() < count; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Lines(printed_.Text()).size() == count;
+    }
+    std::vector<std::string> Printed() { return Lines(printed_.Text()); }
+    int Stop() {
+        rig_.stop.Request("the test");
+        thread_.join();
+        return status_;
+    }
+
+private:
+    CliRig& rig_;
+    const std::string profile_;
+    SharedText printed_;
+    std::ostream out_{&printed_};
+    int status_ = -1;
+    std::thread thread_;
+};
+
 // A logger swapped in at a node between two looks of watch (the node's path
 // reused, the device ID the same) is another logger: it is written too, and
 // neither is written twice.
 TEST(Cli, WatchWritesALoggerSwappedInAtTheSameNode) {
     CliRig rig;
-    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
-    SharedText printed;
-    std::ostream out(&printed);
-    int status = -1;
-    std::thread watch([&] {
-        CliContext context{rig.bus, out, rig.err};
-        context.stop = &rig.stop;
-        const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
-        status = RunCli(3, argv, context);
-    });
-    const auto lines = [&](size_t count) {
-        for (int tries = 0; tries < 4000 && Lines(printed.Text()).size() < count; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Lines(printed.Text()).size() == count;
-    };
+    WatchRun watch(rig);
     const int first = rig.bus.Plug(SimLogger(), "/dev/hidraw0");
-    EXPECT_TRUE(lines(1));
+    EXPECT_TRUE(watch.Printed(1));
     const int second = rig.bus.Swap(first, SimLogger());
-    EXPECT_TRUE(lines(2));
+    EXPECT_TRUE(watch.Printed(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few more looks: nothing new
-    rig.stop.Request("the test");
-    watch.join();
-    EXPECT_EQ(status, CLI_OK);
-    EXPECT_EQ(Lines(printed.Text()).size(), 2u);
+    EXPECT_EQ(watch.Stop(), CLI_OK);
+    EXPECT_EQ(watch.Printed().size(), 2u);
     EXPECT_FALSE(ConfigurationReports(rig.bus.Received(second)).empty());
 }
 
 TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     CliRig rig;
-    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})");
-    SharedText printed;
-    std::ostream out(&printed);
-    int status = -1;
-    std::thread watch([&] {
-        CliContext context{rig.bus, out, rig.err};
-        context.stop = &rig.stop;
-        const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
-        status = RunCli(3, argv, context);
-    });
-    const auto lines = [&](size_t count) {
-        for (int tries = 0; tries < 4000 && Lines(printed.Text()).size() < count; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Lines(printed.Text()).size() == count;
-    };
+    WatchRun watch(rig);
     PlugFromText(rig.bus, "noise");
-    EXPECT_TRUE(lines(1));
+    EXPECT_TRUE(watch.Printed(1));
     rig.bus.Unplug(0);
     PlugFromText(rig.bus, "wind");  // SIM-0001 as well: each text numbers its own loggers
-    EXPECT_TRUE(lines(2));
-    rig.stop.Request("the test");
-    watch.join();
-    EXPECT_EQ(status, CLI_OK);
-    for (const std::string& line : Lines(printed.Text())) {
+    EXPECT_TRUE(watch.Printed(2));
+    EXPECT_EQ(watch.Stop(), CLI_OK);
+    for (const std::string& line : watch.Printed()) {
         EXPECT_NE(line.find("\twritten and verified"), std::string::npos) << line;
     }
     EXPECT_TRUE(rig.bus.Received(0).size() > 0 && rig.bus.Received(1).size() > 0);
