@@ -45,6 +45,10 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
     case LoggerSession::Load::NotPermitted:
         status = CLI_NO_LOGGER;  // said with its fix already
         return false;
+    case LoggerSession::Load::InUse:
+        c_.err << "datalogger-cli: " << session.Identity().path << ": the logger is in use by another program\n";
+        status = CLI_NO_LOGGER;
+        return false;
     case LoggerSession::Load::Absent: break;
     }
     c_.err << "datalogger-cli: " << session.Identity().path << ": no logger answers there\n";
@@ -163,7 +167,9 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     CliStatus status = CLI_OK;
     if (settled) *settled = true;
     if (!Load(session, status)) {
-        if (settled) *settled = lastLoad_ != LoggerSession::Load::Absent;
+        // Watch tries again a logger it could not open: one another program
+        // held may be free at the next look.
+        if (settled) *settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
         line = NotLoadedLine(path, status);
         return status;
     }

@@ -108,8 +108,10 @@ LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) 
         return loads_ > 0 || refusals_ > 0 || notPermitted_;
     };
     const auto stopped = [this] { return stop_ && stop_->Requested(); };
-    if (!TickUntil([&] { return seen() || stopped(); }, limit, BUSY_PACE)) return Load::Absent;
-    if (!seen()) return Load::Stopped;
+    // Another program's hold is said at once: no wait would end it.
+    const auto inUse = [this] { return access_.OpenHeldElsewhere(access_.Path()); };
+    if (!TickUntil([&] { return seen() || stopped() || inUse(); }, limit, BUSY_PACE)) return Load::Absent;
+    if (!seen()) return stopped() ? Load::Stopped : Load::InUse;
     std::lock_guard lock(mutex_);
     if (loads_ > 0) return Load::Loaded;
     return notPermitted_ ? Load::NotPermitted : Load::Refused;

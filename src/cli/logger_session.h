@@ -81,7 +81,8 @@ public:
     // NotPermitted: this user may not open the logger (the reader has said
     // so, with the fix); no wait would change that.
     // Stopped: a stop was requested before the logger was loaded.
-    enum class Load { Loaded, Refused, Absent, NotPermitted, Stopped };
+    // InUse: another program holds the logger.
+    enum class Load { Loaded, Refused, Absent, NotPermitted, Stopped, InUse };
     // Ticks until the logger is on the form, refused, or `limit` has passed.
     Load AwaitLoaded(std::chrono::milliseconds limit);
 

@@ -196,6 +196,11 @@ bool HidapiAccess::OpenNotPermitted(const std::string& path) {
     return error && (error->errorNumber == EACCES || error->errorNumber == EPERM);
 }
 
+bool HidapiAccess::OpenHeldElsewhere(const std::string& path) {
+    const std::optional<HidOpenError> error = LastOpenError(path);
+    return error && error->errorNumber == EBUSY;
+}
+
 bool HidapiAccess::WatchesDeviceChanges() { return monitor_ && monitor_->Watching(); }
 uint64_t HidapiAccess::DeviceChanges() { return monitor_ ? monitor_->Changes() : 0; }
 

@@ -73,6 +73,7 @@ public:
     // The node's inode and change time: a node made anew for another device
     // is another file.
     std::string PlugIdentity(const std::string& path) override;
+    bool OpenHeldElsewhere(const std::string& path) override;
     bool OpenNotPermitted(const std::string& path) override;
 
 private:

@@ -138,6 +138,13 @@ public:
     // change during it is not missed.
     virtual uint64_t DeviceChanges() { return 0; }
 
+    // The last attempt to open `path` failed because another program holds
+    // the logger (it is not this user's to share).
+    virtual bool OpenHeldElsewhere(const std::string& path) {
+        (void)path;
+        return false;
+    }
+
     // What tells the device at `path` from one plugged at the same path
     // before or after it (a node's path is reused once its device has gone);
     // empty when nothing is there or it cannot be told.

@@ -50,6 +50,7 @@ public:
     bool WatchesDeviceChanges() override { return inner_.WatchesDeviceChanges(); }
     uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
     std::string PlugIdentity(const std::string& path) override { return inner_.PlugIdentity(path); }
+    bool OpenHeldElsewhere(const std::string& path) override { return inner_.OpenHeldElsewhere(path); }
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
         return inner_.WaitForDeviceChange(seen, until, std::move(stop));
     }

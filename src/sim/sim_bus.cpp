@@ -65,6 +65,14 @@ bool SimBus::NodeHeldBack(const Slot& slot) const {
     return Now() - slot.pluggedAt < slot.logger.faults.unopenableFor;
 }
 
+bool SimBus::OpenHeldElsewhere(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+        if (slot->path != path || !slot->present) return false;
+        return (!slot->logger.faults.openable || NodeHeldBack(*slot)) && slot->logger.faults.permitted;
+    });
+}
+
 bool SimBus::OpenNotPermitted(const std::string& path) {
     std::lock_guard lock(mutex_);
     return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {

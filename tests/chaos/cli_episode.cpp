@@ -113,6 +113,7 @@ const std::regex REPLACED_NOT_WRITTEN("failed: the firmware was replaced \\(V5\\
 const std::regex CLI_LINES(
     "/dev/hidraw-sim[0-9]+: the logger cannot be read or is not supported|"
     "/dev/hidraw-sim[0-9]+: no logger answers there|"
+    "/dev/hidraw-sim[0-9]+: the logger is in use by another program|"
     "no logger is attached|"
     "[0-9]+ loggers are attached: choose one with --device PATH\\|DEVICE-ID, or take them all with --all|"
     "waiting for loggers; Ctrl-C ends|"

@@ -529,6 +529,15 @@ TEST(Cli, AnotherToolRunningRefusesTheStart) {
     EXPECT_EQ(rig.Run({"apply", profile}), CLI_OK) << rig.err.str();
 }
 
+// A logger another program holds is said at once, not after the wait for a
+// logger that does not answer.
+TEST(Cli, ALoggerAnotherProgramHoldsIsSaidAtOnce) {
+    CliRig rig("noise");
+    rig.bus.Modify(0, [](SimLogger& l) { l.faults.openable = false; });
+    EXPECT_EQ(rig.Run({"show"}), CLI_NO_LOGGER);
+    EXPECT_EQ(rig.err.str(), "datalogger-cli: " + rig.bus.Path(0) + ": the logger is in use by another program\n");
+}
+
 // A logger this user may not open is said once, with the command that fixes
 // it, and ends the run as no logger; one held by another program is not
 // said.
