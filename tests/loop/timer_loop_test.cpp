@@ -258,17 +258,22 @@ TEST(TimerLoop, ConfigureInTheTickThatTakesTheLossIsDropped) {
 }
 
 TEST(TimerLoop, TwoLoggersConfigureTheFirst) {
-    DialogRig rig;
+    // Both attached before the reader's first look, which comes at once: a
+    // logger plugged after that look is counted only at the next search.
+    SimBus bus;
+    const int first = bus.Plug();
+    const int second = bus.Plug();
+    DialogRig rig(bus);  // after the bus: its reader stops first
     rig.Tick();
-    const int first = rig.bus.Plug();
-    const int second = rig.bus.Plug();
     ASSERT_TRUE(rig.AwaitLinkEvent(LINK_OPENED));
     rig.Tick();
     EXPECT_EQ(g_deviceCount.load(), 2);
     rig.Click(IDC_CONFIGURE);
     rig.Tick();
-    EXPECT_EQ(rig.ReceivedCodes(first), Concat(BLOCK_READ, WrittenConfigurationReports()));
-    EXPECT_TRUE(rig.bus.Received(second).empty());
+    std::vector<uint8_t> codes;
+    for (const Report& r : bus.Received(first)) codes.push_back(r[1]);
+    EXPECT_EQ(codes, Concat(BLOCK_READ, WrittenConfigurationReports()));
+    EXPECT_TRUE(bus.Received(second).empty());
 }
 
 TEST(TimerLoop, ConfigureIsDroppedWhileAnUpgradeIsUnderWay) {
