@@ -80,10 +80,12 @@ std::string UsbDeviceOfNode(const std::string& path) {
 }
 
 std::string HidapiAccess::PlugIdentity(const std::string& path) {
+    // The inode alone: the node's change time moves when udev sets its
+    // owner and mode after the plug, which a program running as root may
+    // see after it has written the logger.
     struct stat node {};
     if (stat(path.c_str(), &node) != 0) return {};
-    return std::to_string(node.st_ino) + "." + std::to_string(node.st_ctim.tv_sec) + "." +
-           std::to_string(node.st_ctim.tv_nsec);
+    return std::to_string(node.st_ino);
 }
 
 std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
@@ -198,7 +200,17 @@ bool HidapiAccess::OpenNotPermitted(const std::string& path) {
 
 bool HidapiAccess::OpenHeldElsewhere(const std::string& path) {
     const std::optional<HidOpenError> error = LastOpenError(path);
-    return error && error->errorNumber == EBUSY;
+    if (!error || error->errorNumber != EBUSY) return false;
+    // The refusal may be from an earlier look (a session before this one in
+    // the same process): believed only while the node's lock is still taken,
+    // and never when it is this process's own.
+    std::lock_guard lock(mutex_);
+    if (nodeLocks_[path].lock()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
 }
 
 bool HidapiAccess::WatchesDeviceChanges() { return monitor_ && monitor_->Watching(); }

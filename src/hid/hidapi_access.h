@@ -70,8 +70,7 @@ public:
     void Close(HidHandle handle) override;
     bool WatchesDeviceChanges() override;
     uint64_t DeviceChanges() override;
-    // The node's inode and change time: a node made anew for another device
-    // is another file.
+    // The node's inode: a node made anew for another device is another file.
     std::string PlugIdentity(const std::string& path) override;
     bool OpenHeldElsewhere(const std::string& path) override;
     bool OpenNotPermitted(const std::string& path) override;

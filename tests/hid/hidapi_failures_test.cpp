@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <hidapi/hidapi.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "hid/hidapi_access.h"
 #include "hid/link_state.h"
@@ -207,6 +210,36 @@ TEST_F(HidapiFailures, AnOpenLoggerIsHeldAgainstEveryOtherOpener) {
     const HidHandle taken = second.OpenForReading(node.Path());
     EXPECT_NE(taken, INVALID_HID_HANDLE);
     second.Close(taken);
+}
+
+// A logger held by another program is said to be so only while that program
+// holds it: a refusal left from an earlier look, or this process's own hold,
+// is not another program's.
+TEST_F(HidapiFailures, AnotherHolderIsBelievedOnlyWhileItHolds) {
+    FakeNode node;
+    ASSERT_TRUE(node.Made());
+    HidapiAccess first(FakeDevice::Calls());
+    HidapiAccess second(FakeDevice::Calls());
+    const HidHandle read = first.OpenForReading(node.Path());
+    ASSERT_NE(read, INVALID_HID_HANDLE);
+    EXPECT_FALSE(first.OpenHeldElsewhere(node.Path()));
+    EXPECT_EQ(second.OpenForReading(node.Path()), INVALID_HID_HANDLE);
+    EXPECT_TRUE(second.OpenHeldElsewhere(node.Path()));
+    first.Close(read);
+    EXPECT_FALSE(second.OpenHeldElsewhere(node.Path()));  // the refusal is still on record
+    ASSERT_TRUE(second.LastOpenError(node.Path()).has_value());
+}
+
+// A node keeps its identity when udev sets its owner and mode after the plug.
+TEST_F(HidapiFailures, ANodesModeChangeKeepsItsPlugIdentity) {
+    FakeNode node;
+    ASSERT_TRUE(node.Made());
+    HidapiAccess access(FakeDevice::Calls());
+    const std::string before = access.PlugIdentity(node.Path());
+    ASSERT_FALSE(before.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // so that a change time would differ
+    ASSERT_EQ(chmod(node.Path(), 0660), 0);
+    EXPECT_EQ(access.PlugIdentity(node.Path()), before);
 }
 
 // hidapi's realisation with one logger, at a node the test made.
