@@ -162,15 +162,15 @@ void CliSubcommands::Progress(uint32_t sent, uint32_t size) {
     c_.err << "upgrading the firmware: " << percent / 10 * 10 << "%\n" << std::flush;
 }
 
-CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profile, std::string& line, bool* settled) {
+CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profile, Applied& applied) {
     LoggerSession session(c_.bus, path, !o_.noVerify, c_.err, c_.stop);
     CliStatus status = CLI_OK;
-    if (settled) *settled = true;
+    applied.path = path;
     if (!Load(session, status)) {
         // Watch tries again a logger it could not open: one another program
         // held may be free at the next look.
-        if (settled) *settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
-        line = NotLoadedLine(path, status);
+        applied.settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
+        applied.line = NotLoadedLine(path, status);
         return status;
     }
     const LoggerIdentity before = session.Identity();
@@ -182,7 +182,8 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     for (const std::string& message : verdict.messages) c_.err << "datalogger-cli: " << message << '\n';
     if (verdict.status == CLI_STOPPED) SayStopping();
     status = verdict.status;
-    line = verdict.line;
+    applied.line = verdict.line;
+    applied.path = session.Identity().path;
 
     if (!o_.log.empty()) {
         RunLogEntry entry{path,
@@ -204,9 +205,9 @@ int CliSubcommands::Apply(const Profile& profile) {
     CliStatus status = CLI_OK;
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
-    std::string line;
-    status = ApplyTo(*path, profile, line);
-    c_.out << line << '\n';
+    Applied applied;
+    status = ApplyTo(*path, profile, applied);
+    c_.out << applied.line << '\n';
     return status;
 }
 
@@ -248,14 +249,14 @@ int CliSubcommands::Watch(const Profile& profile) {
                                  done.end()) {
                 continue;
             }
-            std::string line;
-            bool settled = true;
-            const CliStatus one = ApplyTo(path, profile, line, &settled);
-            if (!settled) continue;  // tried again in the next round
-            c_.out << line << '\n' << std::flush;
+            Applied applied;
+            const CliStatus one = ApplyTo(path, profile, applied);
+            if (!applied.settled) continue;  // tried again in the next round
+            c_.out << applied.line << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);
-            done.emplace_back(path, c_.bus.PlugIdentity(path));
+            // An upgraded logger is followed to the node it came back on.
+            done.emplace_back(applied.path, c_.bus.PlugIdentity(applied.path));
             wrote = true;
         }
         if (!wrote) WaitFor([this] { return Stopped(); }, WATCH_PERIOD);

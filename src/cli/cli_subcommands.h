@@ -44,9 +44,17 @@ private:
     // Loads the logger at `path`; false, with the reason said, when it is
     // not there or refused.
     bool Load(LoggerSession& session, CliStatus& status);
-    // `settled` (when asked for) is false when the logger was never opened:
-    // nothing was tried with it, and it may be tried again.
-    CliStatus ApplyTo(const std::string& path, const Profile& profile, std::string& line, bool* settled = nullptr);
+    // What became of one logger written.
+    struct Applied {
+        std::string line;  // its line on standard output
+        // False when the logger was never opened: nothing was tried with
+        // it, and it may be tried again.
+        bool settled = true;
+        // Where the logger is at the end: its node after its restart, when
+        // it was upgraded and came back on another.
+        std::string path;
+    };
+    CliStatus ApplyTo(const std::string& path, const Profile& profile, Applied& applied);
     void Progress(uint32_t sent, uint32_t size);
 
     CliContext& c_;

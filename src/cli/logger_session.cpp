@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 // Ticks follow each other this closely while the session works, so that a
 // run costs the logger's time rather than the window's 50 ms timer.
 constexpr std::chrono::milliseconds BUSY_PACE{1};
+// How often a logger waiting for its upgrade's turn looks whether it has come.
+constexpr std::chrono::milliseconds TURN_PACE{5};
 
 bool EndsTheUpgrade(UpgradeOutcome outcome) {
     switch (outcome) {
@@ -185,6 +187,28 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         progress_ = nullptr;
         return outcome;
     }
+    NamedMutex turn;
+    if (dlg_->UpgradeDue()) {
+        if (!AwaitUpgradeTurn(turn, lossesBefore, outcome)) {
+            std::lock_guard lock(mutex_);
+            progress_ = nullptr;
+            return outcome;
+        }
+        if (turn.Held()) access_.FollowUpgrade(true);
+    }
+    // The turn ends once the image has been taken and the logger is back
+    // (or the upgrade ended otherwise): the configuration that follows
+    // needs no turn.
+    const auto upgradeOver = [&] {
+        if (dlg_->ImageBeingSent() || dlg_->AwaitingRestart()) return false;
+        std::lock_guard lock(mutex_);
+        return !upgrades_.empty() || configured_.has_value();
+    };
+    const auto endTurn = [&] {
+        if (!turn.Held()) return;
+        access_.FollowUpgrade(false);
+        turn.Release();
+    };
     form().UserClicks(IDC_CONFIGURE);
     const auto ended = [&] {
         std::lock_guard lock(mutex_);
@@ -208,6 +232,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     bool toldFinishing = false;
     const auto over = [&] {
         if (ended()) return true;
+        if (turn.Held() && upgradeOver()) endTurn();
         const MonotonicTime now = Now();
         const bool sending = dlg_->ImageBeingSent();
         if (sending) {
@@ -245,6 +270,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         return false;
     };
     TickUntil(over, std::chrono::milliseconds::max(), BUSY_PACE);
+    endTurn();
     std::lock_guard lock(mutex_);
     progress_ = nullptr;
     outcome.configuration = configured_;
@@ -263,6 +289,33 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         outcome.imageSha256 = ImageSha256(*slot->image);
     }
     return outcome;
+}
+
+bool LoggerSession::AwaitUpgradeTurn(NamedMutex& turn, int lossesBefore, ApplyOutcome& outcome) {
+    const auto lost = [&] {
+        std::lock_guard lock(mutex_);
+        return losses_ > lossesBefore;
+    };
+    const auto stopped = [this] { return stop_ && stop_->Requested(); };
+    bool told = false;
+    TickUntil([&] {
+        turn = NamedMutex::Create(UPGRADE_MUTEX_NAME);
+        if (turn.Held() || !turn.AlreadyExists()) return true;
+        if (!told) {
+            told = true;
+            messages_ << "datalogger-cli: " << access_.Path()
+                      << ": waiting for another logger's firmware upgrade to end\n";
+        }
+        return lost() || stopped();
+    }, std::chrono::milliseconds::max(), TURN_PACE);
+    if (turn.Held() || !turn.AlreadyExists()) return true;
+    if (stopped()) {
+        stop_->Announce(messages_);
+        outcome.stopped = true;
+    } else {
+        outcome.lost = true;
+    }
+    return false;
 }
 
 void LoggerSession::AwaitGone(const std::function<bool()>& stop) {

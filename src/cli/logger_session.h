@@ -18,6 +18,7 @@
 #include "params/read_back.h"
 #include "platform/hid_access.h"
 #include "platform/message_box.h"
+#include "platform/named_mutex.h"
 #include "platform/path_filtered_access.h"
 #include "profile/profile.h"
 
@@ -60,6 +61,11 @@ constexpr std::chrono::seconds UPGRADE_STALL_LIMIT{30};
 // The longest an apply may take outside its image: loading, the logger's
 // restart (waited for up to a minute), the configuration and its read-back.
 constexpr std::chrono::seconds APPLY_LIMIT{180};
+
+// A logger's firmware upgrade takes this name from its first block until the
+// logger is back from its restart: one upgrade at a time among the user's
+// runs, so that each restarted logger is followed to its new node alone.
+constexpr char UPGRADE_MUTEX_NAME[] = "_Upgrade_";
 
 // The dialog's logic (CUSBDlg, its form, timer tick and reader) run without a
 // window over one logger: the one at a path of the bus, through a filter, so
@@ -126,6 +132,12 @@ private:
                    std::optional<std::chrono::milliseconds> pace);
     // Writes the boxes shown since the last call, and the upgrade's progress.
     void SayMessages();
+    // Waits for this logger's turn to be upgraded; meanwhile the logger stays
+    // loaded. False when a stop was requested or the logger went first
+    // (`outcome` says which). Taking no turn at all (the name cannot be
+    // made) leaves `turn` empty: the filter then counts every logger, and
+    // the dialog upgrades this one only when it is alone.
+    bool AwaitUpgradeTurn(NamedMutex& turn, int lossesBefore, ApplyOutcome& outcome);
 
     PathFilteredAccess access_;
     const bool verify_;

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     SetNamedMutexScope(std::string("cli-sim") + (scope ? scope : ""));
     InstallStandInImages();
     SimBus bus;
+    // The kernel may give a restarted logger another node: the tool must
+    // follow it there.
+    bus.SetRestartOnNewNode(true);
     const char* loggers = std::getenv("DATALOGGER_CLI_SIM");
     if (const std::string error = PlugFromText(bus, loggers ? loggers : ""); !error.empty()) {
         err << "datalogger-cli: DATALOGGER_CLI_SIM: " << error << '\n';

@@ -125,6 +125,9 @@ public:
 
     // Firmware upgrade (upgrade/).
     bool CheckFirmwareUpgrade();
+    // A press of Configure would send the loaded logger an image (as far as
+    // can be told before the image is checked against the logger).
+    bool UpgradeDue() const;
     void StartUpgrade();
     // Writes the next upgrade report (resend false) or the last one again;
     // 0, or -1 when the write failed at once. Runs on the reader thread once

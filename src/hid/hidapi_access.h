@@ -36,6 +36,10 @@ struct HidOpenError {
     std::string Text() const;
 };
 
+// The sysfs folder of the USB device that the hidraw node at `path` belongs
+// to; empty when it cannot be told.
+std::string UsbDeviceOfNode(const std::string& path);
+
 // The HID access of a real logger, over hidapi's hidraw backend.
 //
 // The same path is opened twice, one hid_device for reads and one for writes,
@@ -73,6 +77,8 @@ public:
     // The node's inode: a node made anew for another device is another file.
     std::string PlugIdentity(const std::string& path) override;
     bool OpenHeldElsewhere(const std::string& path) override;
+    // Its sysfs folder, which names the port (/sys/devices/.../usb1/1-2).
+    std::string UsbDevice(const std::string& path) override { return UsbDeviceOfNode(path); }
     bool OpenNotPermitted(const std::string& path) override;
 
 private:
@@ -93,9 +99,6 @@ private:
     HidHandle nextHandle_ = 1;
 };
 
-// The sysfs folder of the USB device that the hidraw node at `path` belongs
-// to; empty when it cannot be told.
-std::string UsbDeviceOfNode(const std::string& path);
 
 // hidapi's enumeration list as plain records, in list order.
 std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first);

@@ -152,6 +152,14 @@ public:
         (void)path;
         return {};
     }
+    // The USB device the logger at `path` is, as its place on the bus names
+    // it (the port it is plugged into, not the node): the same when the
+    // logger comes back from a restart on another node; empty when it
+    // cannot be told.
+    virtual std::string UsbDevice(const std::string& path) {
+        (void)path;
+        return {};
+    }
     // Waits until DeviceChanges() differs from `seen`, `until` has passed on
     // the program's clock, or `stop` is requested; true on a change.
     virtual bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,16 +19,26 @@
 // it: so the enumeration gives this logger's path first (the reader opens
 // the first path) and the other loggers' paths after it, and any other path
 // cannot be opened through the filter. Each dialog then applies the rule by
-// itself and no parent has to arbitrate: of two dialogs whose loggers are
-// both on the bus, the one that enumerates later counts both, so two images
-// are never sent side by side. When this logger is not on the bus the
-// enumeration is empty, whatever else is attached: a dialog never takes
-// another logger for its own.
+// itself. When this logger is not on the bus the enumeration is empty,
+// whatever else is attached: a dialog never takes another logger for its own.
+//
+// A front end that lets one logger at a time be upgraded (and knows it has
+// the turn) follows the upgrade instead: from FollowUpgrade(true) the
+// enumeration gives this logger alone, and once its node has gone with the
+// restart, the node it comes back on. That is a node that was not another
+// logger's when the upgrade began, on the same USB device (port) as this
+// logger where the bus can tell, and not held by another program; the
+// filter's path moves to it. Loggers that share a device ID (factory-fresh
+// ones) are told apart by the port; the dialog still checks the device ID of
+// what it finds.
 class PathFilteredAccess : public HidAccess {
 public:
     PathFilteredAccess(HidAccess& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
 
-    const std::string& Path() const { return path_; }
+    // The logger's path: where it was given, or the node it came back on.
+    std::string Path() const;
+
+    void FollowUpgrade(bool follow);
 
     std::vector<std::string> EnumerateLoggers() override;
     HidHandle OpenForReading(const std::string& path) override;
@@ -50,6 +61,7 @@ public:
     bool WatchesDeviceChanges() override { return inner_.WatchesDeviceChanges(); }
     uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
     std::string PlugIdentity(const std::string& path) override { return inner_.PlugIdentity(path); }
+    std::string UsbDevice(const std::string& path) override { return inner_.UsbDevice(path); }
     bool OpenHeldElsewhere(const std::string& path) override { return inner_.OpenHeldElsewhere(path); }
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
         return inner_.WaitForDeviceChange(seen, until, std::move(stop));
@@ -57,6 +69,14 @@ public:
     bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
 
 private:
+    // `path` may be this logger's node, as far as the bus tells. Under mutex_.
+    bool OnOwnPort(const std::string& path);
+    bool IsOwnPath(const std::string& path) const;
+
     HidAccess& inner_;
-    const std::string path_;
+    mutable std::mutex mutex_;
+    std::string path_;
+    bool following_ = false;
+    std::string port_;                 // while following: its USB device, if known
+    std::vector<std::string> others_;  // while following: the other loggers' nodes when it began
 };

@@ -6,6 +6,8 @@
 namespace {
 using namespace std::chrono_literals;
 constexpr auto USB_FRAME = 1ms;
+
+std::string NodePath(int number) { return "/dev/hidraw-sim" + std::to_string(number); }
 }  // namespace
 
 SimBus::SimBus() : epoch_(Now()) {}
@@ -23,8 +25,13 @@ int SimBus::Plug(SimLogger logger, std::string path) {
     const int id = static_cast<int>(slots_.size());
     auto slot = std::make_unique<Slot>();
     slot->logger = std::move(logger);
-    slot->path = path.empty() ? "/dev/hidraw-sim" + std::to_string(id) : std::move(path);
+    if (path.empty()) {
+        nextNode_ = std::max(nextNode_, id);
+        path = NodePath(nextNode_++);
+    }
+    slot->path = std::move(path);
     slot->pluggedAt = Now();
+    slot->port = id;
     slots_.push_back(std::move(slot));
     DeviceChangedLocked();
     return id;
@@ -104,6 +111,7 @@ int SimBus::Swap(int id, SimLogger logger) {
     slot->logger = std::move(logger);
     slot->path = old.path;
     slot->pluggedAt = Now();
+    slot->port = swapped;
     slots_.push_back(std::move(slot));
     DeviceChangedLocked();
     return swapped;
@@ -116,6 +124,15 @@ std::string SimBus::PlugIdentity(const std::string& path) {
         if (slots_[i]->present && slots_[i]->path == path) {
             return std::to_string(i) + "." + std::to_string(slots_[i]->generation);
         }
+    }
+    return {};
+}
+
+std::string SimBus::UsbDevice(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    ComeBackLocked();
+    for (const auto& slot : slots_) {
+        if (slot->present && slot->path == path) return "sim-usb-" + std::to_string(slot->port);
     }
     return {};
 }
@@ -138,6 +155,7 @@ void SimBus::ComeBackLocked() {
     const auto now = Now();
     for (const auto& slot : slots_) {
         if (slot->backAt && *slot->backAt <= now) {
+            if (restartOnNewNode_.load()) slot->path = NodePath(nextNode_++);
             slot->present = true;
             slot->backAt.reset();
             slot->pluggedAt = now;

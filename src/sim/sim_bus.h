@@ -30,7 +30,9 @@ public:
     ~SimBus() override;
 
     // Attaches a logger and returns its id. Its path is "/dev/hidraw-sim<id>"
-    // unless one is given; paths sort in plugging order up to ten loggers.
+    // unless one is given (or a logger restarted on a new node took that
+    // number: then the next free one); paths sort in plugging order up to
+    // ten loggers.
     int Plug(SimLogger logger = SimLogger(), std::string path = "");
     void Unplug(int id);
     // Unplugs `id` and plugs `logger` at its path in one step, as a logger
@@ -38,6 +40,10 @@ public:
     int Swap(int id, SimLogger logger);
     void Replug(int id);
     bool Present(int id);
+    // A logger back from its restart comes back on a node of its own, as
+    // the kernel may give it (another logger may have taken its old one);
+    // by default it keeps its node. Its USB device stays the same.
+    void SetRestartOnNewNode(bool onNewNode) { restartOnNewNode_ = onNewNode; }
 
     // Runs `change` on the logger under the bus's lock (faults, identity).
     void Modify(int id, const std::function<void(SimLogger&)>& change);
@@ -92,6 +98,9 @@ public:
     bool WatchesDeviceChanges() override;
     uint64_t DeviceChanges() override { return deviceChanges_.load(); }
     std::string PlugIdentity(const std::string& path) override;
+    // "sim-usb-<port>": each logger plugged has a port of its own, which it
+    // keeps through its restarts.
+    std::string UsbDevice(const std::string& path) override;
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override;
     bool OpenNotPermitted(const std::string& path) override;
     bool OpenHeldElsewhere(const std::string& path) override;
@@ -115,6 +124,7 @@ private:
         std::chrono::milliseconds slowWriteDuration{0};
         bool writeHeld = false;
         MonotonicTime pluggedAt{};  // when its node last appeared
+        int port = 0;
     };
     struct OpenHandle {
         int slot;
@@ -158,6 +168,9 @@ private:
     // Writer threads of this bus that may still call back into it.
     std::atomic<int> liveWriters_{0};
     HidHandle nextHandle_ = 1;
+    // The number of the next node made: a node is never made twice.
+    int nextNode_ = 0;
+    std::atomic<bool> restartOnNewNode_{false};
     size_t mostHandles_ = 0;
     unsigned interrupts_ = 0;
     const MonotonicTime epoch_;

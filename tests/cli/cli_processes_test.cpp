@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <signal.h>
@@ -75,21 +76,46 @@ Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const 
     return Finish(StartSimTool(loggers, std::move(args), folder));
 }
 
+// Older loggers are upgraded too, one at a time, while the others are
+// written; each is followed to the node it comes back on after its restart
+// (the simulated tool gives a restarted logger a new one).
 TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
-    CliRig rig;  // for its folder
-    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
-        "settings": {"device_name": "Line 2", "start_delay": "5", "enable_alarm": true, "temperature_high_alert": "40.0"}})");
-    const std::string log = rig.Path("log.jsonl");
-    const Ran ran = RunSimTool("noise,wind,illuminance,noise", {"--all", "--log", log, "apply", profile}, rig.Path(""));
-    EXPECT_EQ(ran.status, CLI_OK) << ran.err;
-    // Each logger's line comes as its worker ends, in whatever order they end.
-    std::vector<std::string> lines = Lines(ran.out);
-    std::sort(lines.begin(), lines.end());
-    ASSERT_EQ(lines.size(), 4u) << ran.out;
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(lines[static_cast<size_t>(i)], "SIM-000" + std::to_string(i + 1) + "\tLine 2\twritten and verified");
+    struct Case {
+        const char* loggers;
+        std::vector<std::string> upgraded;  // device IDs
+    };
+    const Case cases[] = {
+        {"noise,wind,illuminance,noise", {}},
+        {"noise,wind@5010,illuminance,noise", {"SIM-0002"}},
+        {"wind@5010,noise@5010,wind", {"SIM-0001", "SIM-0002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loggers);
+        CliRig rig;  // for its folder
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+            "settings": {"device_name": "Line 2", "start_delay": "5", "enable_alarm": true, "temperature_high_alert": "40.0"}})");
+        const std::string log = rig.Path("log.jsonl");
+        const Ran ran = RunSimTool(c.loggers, {"--all", "--log", log, "apply", profile}, rig.Path(""));
+        EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+        // Each logger's line comes as its worker ends, in whatever order they end.
+        std::vector<std::string> lines = Lines(ran.out);
+        std::sort(lines.begin(), lines.end());
+        const size_t count = static_cast<size_t>(std::count(c.loggers, c.loggers + std::strlen(c.loggers), ',') + 1);
+        ASSERT_EQ(lines.size(), count) << ran.out;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(lines[i], "SIM-000" + std::to_string(i + 1) + "\tLine 2\twritten and verified");
+        }
+        std::vector<std::string> upgraded;
+        const std::vector<std::string> logged = Lines(Slurp(log));
+        EXPECT_EQ(logged.size(), count);
+        for (const std::string& line : logged) {
+            const nlohmann::json entry = nlohmann::json::parse(line);
+            EXPECT_EQ(entry["firmware_after"], "V5.016") << line;
+            if (entry["firmware_before"] != "V5.016") upgraded.push_back(entry["device_id"]);
+        }
+        std::sort(upgraded.begin(), upgraded.end());
+        EXPECT_EQ(upgraded, c.upgraded);
     }
-    EXPECT_EQ(Lines(Slurp(log)).size(), 4u);
 }
 
 // Under --all every line of check names the logger it is about, also the

@@ -450,6 +450,25 @@ TEST(Cli, WatchWritesALoggerSwappedInAtTheSameNode) {
     EXPECT_FALSE(ConfigurationReports(rig.bus.Received(second)).empty());
 }
 
+// An older logger comes back from its upgrade on another node: watch writes
+// it there once, and does not take it for a new plug.
+TEST(Cli, WatchWritesAnUpgradedLoggerOnceOnTheNodeItCameBackOn) {
+    CliRig rig;
+    rig.bus.SetRestartOnNewNode(true);
+    WatchRun watch(rig);
+    PlugFromText(rig.bus, "wind@5010");
+    EXPECT_TRUE(watch.Printed(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few more looks: nothing new
+    EXPECT_EQ(watch.Stop(), CLI_OK);
+    ASSERT_EQ(watch.Printed().size(), 1u);
+    EXPECT_NE(watch.Printed().front().find("\twritten and verified"), std::string::npos);
+    EXPECT_NE(rig.bus.Path(0), "/dev/hidraw-sim0");
+    const std::vector<Report> received = rig.bus.Received(0);
+    EXPECT_EQ(std::count_if(received.begin(), received.end(),
+                            [](const Report& r) { return r[REPORT_CODE] == CMD_FIRMWARE_CLOSE; }),
+              1);
+}
+
 TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
     CliRig rig;
     WatchRun watch(rig);

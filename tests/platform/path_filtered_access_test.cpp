@@ -107,4 +107,31 @@ TEST(PathFilteredAccess, AnUpgradeWaitsForTheOnlyLoggerOnTheBus) {
     }
 }
 
+// Following an upgrade, the logger alone counts, and it is found again on
+// the node it comes back on by its port: a logger with the same device ID
+// (factory-fresh loggers share one) plugged meanwhile on a new node of its
+// own, found first, is neither taken for it nor written.
+TEST(PathFilteredAccess, AFollowedUpgradeFindsItsLoggerByItsPort) {
+    FilteredDialog d(LoggerWith(0x5010, 1), true);
+    d.bus.SetRestartOnNewNode(true);
+    const std::string before = d.filtered->Path();
+    ASSERT_EQ(d.rig->Button(), u"Configure");
+    d.filtered->FollowUpgrade(true);
+    d.rig->Click(IDC_CONFIGURE);
+    ASSERT_TRUE(d.rig->TickUntil([] { return g_upgradeState == UPGRADE_RESTARTING; }));
+    const int stranger = d.bus.Plug(LoggerWith(0x5016, 1));
+    ASSERT_TRUE(d.rig->TickUntil([&] {
+        const Codes codes = d.ReceivedCodes(d.own);
+        return !codes.empty() && codes.back() == CMD_READ_PARAMETERS && codes.size() > BLOCK_READ_REPORTS &&
+               codes[codes.size() - 1 - BLOCK_READ_REPORTS] == CMD_CONFIG_CLOSE;
+    }));
+    EXPECT_TRUE(d.rig->messages.Texts().empty());
+    EXPECT_FALSE(UpgradeReports(d.bus.Received(d.own)).empty());
+    EXPECT_EQ(d.filtered->Path(), d.bus.Path(d.own));
+    EXPECT_NE(d.filtered->Path(), before);
+    EXPECT_LT(d.bus.Path(stranger), d.bus.Path(d.own));  // the stranger was the first new node
+    EXPECT_TRUE(d.bus.Received(stranger).empty());
+    EXPECT_TRUE(d.bus.Received(d.other).empty());
+}
+
 }  // namespace

@@ -69,6 +69,13 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
     return true;
 }
 
+bool CUSBDlg::UpgradeDue() const {
+    if (g_fwVersionHi != UPGRADABLE_VERSION_HIGH) return false;
+    const FirmwareImageSlot* slot = FirmwareImageFor(g_ch3Type);
+    return slot && slot->image && g_fwVersion < slot->image->ImageVersionWord() &&
+           !m_upgradeDidNotTake.contains(ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
+}
+
 void CUSBDlg::StartUpgrade() {
     m_upgradeTransfer.Start();
     // How this logger is known when it comes back with its new firmware.
