@@ -68,11 +68,17 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
                                           : "failed: the logger did not take the configuration";
         }
     }
-    v.line = after.deviceId + '\t' + after.name + '\t' + v.result;
+    v.line = ResultLine(path, after.deviceId, after.name, v.result);
     return v;
 }
 
+std::string ResultLine(const std::string& path, const std::string& deviceId, const std::string& name,
+                       const std::string& result) {
+    return path + '\t' + deviceId + '\t' + name + '\t' + result;
+}
+
 std::string NotLoadedLine(const std::string& path, CliStatus status) {
-    return path + "\t\tnot written: " +
-           (status == CLI_STOPPED ? "stopped before it was read" : "no logger to write to");
+    return ResultLine(path, "", "",
+                      std::string("not written: ") +
+                          (status == CLI_STOPPED ? "stopped before it was read" : "no logger to write to"));
 }

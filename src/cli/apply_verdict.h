@@ -13,7 +13,7 @@ struct ApplyVerdict {
     // "written and verified", "failed: ...": the line's last column and the
     // log's outcome.
     std::string result;
-    // "<device ID>\t<name>\t<result>".
+    // ResultLine's.
     std::string line;
     // The profile was refused: nothing was sent but the block's reads, and
     // the log keeps the profile rather than the form.
@@ -28,6 +28,12 @@ struct ApplyVerdict {
 // profile did not fit its form, `verify` false under --no-verify.
 ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillError, bool verify,
                         const std::string& path, const LoggerIdentity& after);
+
+// The line apply and watch print for one logger:
+// "<path>\t<device ID>\t<name>\t<result>", the path where the logger was
+// found, the device ID and name empty when it was never read.
+std::string ResultLine(const std::string& path, const std::string& deviceId, const std::string& name,
+                       const std::string& result);
 
 // The result line of a logger that was never loaded; `status` says why.
 std::string NotLoadedLine(const std::string& path, CliStatus status);

@@ -154,7 +154,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
             return CLI_BUSY;
         }
     }
-    if (o.all) return RunAll(context, argc, argv, guard.m_configMutex.Descriptor());
+    if (o.all) return RunAll(context, argc, argv, guard.m_configMutex.Descriptor(), o.log, profile);
 
     CliSubcommands cli(context, o);
     const int status = *list    ? cli.List()

@@ -24,6 +24,10 @@ constexpr std::chrono::seconds LOAD_LIMIT{10};
 // How often `watch` looks for loggers plugged in.
 constexpr std::chrono::milliseconds WATCH_PERIOD{100};
 
+void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
+    if (const std::string error = AppendRunLog(log, entry); !error.empty()) c.err << "datalogger-cli: " << error << '\n';
+}
+
 }  // namespace
 
 CliStatus CliSubcommands::SayStopping() {
@@ -171,6 +175,10 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
         // held may be free at the next look.
         applied.settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
         applied.line = NotLoadedLine(path, status);
+        // Each logger tried has its log line; one watch tries again gets it then.
+        if ((applied.settled || !watching_) && !o_.log.empty()) {
+            LogLine(c_, o_.log, {path, "", "", "", "", profile, applied.line.substr(applied.line.rfind('\t') + 1), status});
+        }
         return status;
     }
     const LoggerIdentity before = session.Identity();
@@ -194,9 +202,7 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
                           verdict.refused ? profile : ProfileFromForm(session.form()),
                           verdict.result,
                           status};
-        if (const std::string error = AppendRunLog(o_.log, entry); !error.empty()) {
-            c_.err << "datalogger-cli: " << error << '\n';
-        }
+        LogLine(c_, o_.log, entry);
     }
     return status;
 }
@@ -230,6 +236,7 @@ int CliSubcommands::Check(const Profile& profile) {
 
 int CliSubcommands::Watch(const Profile& profile) {
     c_.err << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
+    watching_ = true;
     // Loggers whose outcome is final (written, refused, failed, or not this
     // user's) and that are still attached. One that could not be opened yet
     // (udev not done with its node, another program holding it) has none.
@@ -266,7 +273,8 @@ int CliSubcommands::Watch(const Profile& profile) {
     return status;
 }
 
-int RunAll(CliContext& c, int argc, const char* const* argv, int guard) {
+int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const std::string& log,
+           const std::optional<Profile>& profile) {
     const std::vector<std::string> paths = c.bus.EnumerateLoggers();
     if (paths.empty()) {
         c.err << "datalogger-cli: no logger is attached\n";
@@ -292,8 +300,12 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard) {
             // would make of the signal.
             one = CLI_LOGGER_FAILED;
             const std::string why = "failed: the worker ended by signal " + std::to_string(result.signal);
-            if (result.out.empty()) c.out << paths[i] << "\t\t" << why << '\n';
             c.err << paths[i] << ": datalogger-cli: " << why << '\n';
+            // A worker that said nothing of its logger logged nothing either.
+            if (result.out.empty()) {
+                c.out << ResultLine(paths[i], "", "", why) << '\n';
+                if (!log.empty() && profile) LogLine(c, log, {paths[i], "", "", "", "", *profile, why, one});
+            }
         }
         c.out.flush();
         c.err.flush();

@@ -60,11 +60,15 @@ private:
     CliContext& c_;
     CliOptions o_;
     int shownPercent_ = -1;
+    bool watching_ = false;  // under watch, which tries a logger again
     LoggerSession::Load lastLoad_ = LoggerSession::Load::Absent;  // of the last Load
 };
 
 // --all: one worker process per attached logger, each with this command line
 // narrowed to its logger; this process holds the guard for them all.
 // `guard` is the descriptor of the guard this process holds, handed on to
-// each worker as the proof that its parent holds it.
-int RunAll(CliContext& c, int argc, const char* const* argv, int guard);
+// each worker as the proof that its parent holds it. A worker that ended
+// before it could say how its logger went gets its line (and, with `log`,
+// its log line, with `profile` as what was to be written) from here.
+int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const std::string& log = {},
+           const std::optional<Profile>& profile = std::nullopt);

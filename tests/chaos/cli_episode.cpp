@@ -429,15 +429,19 @@ private:
         // written for want of one is either of two.
         std::set<CliStatus> gravest = {CLI_OK};
         for (const std::string& line : lines) {
-            const size_t first = line.find('\t');
-            const size_t second = line.find('\t', first == std::string::npos ? first : first + 1);
-            const std::string said = second == std::string::npos ? std::string() : line.substr(second + 1);
+            // path, device ID, name, result
+            std::vector<size_t> tabs;
+            for (size_t at = line.find('\t'); at != std::string::npos && tabs.size() < 3; at = line.find('\t', at + 1)) {
+                tabs.push_back(at);
+            }
+            const bool whole = tabs.size() == 3;
+            const std::string said = whole ? line.substr(tabs[2] + 1) : std::string();
             const auto known = RESULTS.find(said);
             static const std::set<int> FAILED = {CLI_LOGGER_FAILED};
             const std::set<int>* statuses = known != RESULTS.end() ? &known->second
                                             : std::regex_match(said, REPLACED_NOT_WRITTEN) ? &FAILED
                                                                                           : nullptr;
-            if (second == std::string::npos || !statuses) {
+            if (!whole || !statuses) {
                 Fault("a line not of the tool's: \"" + line + "\"");
                 continue;
             }
@@ -449,7 +453,7 @@ private:
                 for (int status : *statuses) next.insert(Gravest(so_far, static_cast<CliStatus>(status)));
             }
             gravest = next;
-            if (*statuses == std::set<int>{CLI_OK}) CheckWritten(line.substr(0, first));
+            if (*statuses == std::set<int>{CLI_OK}) CheckWritten(line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1));
         }
         if (watch_ && !malformed_ && !gravest.contains(static_cast<CliStatus>(outcome_.status))) {
             Fault("watch's status is not the gravest of its loggers'");

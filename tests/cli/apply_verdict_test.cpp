@@ -116,15 +116,15 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
         const ApplyVerdict verdict = JudgeApply(c.outcome, c.fillError, c.verify, PATH, AFTER);
         EXPECT_EQ(verdict.status, c.status);
         EXPECT_EQ(verdict.result, c.result);
-        EXPECT_EQ(verdict.line, "SIM-0007\tCold Room\t" + c.result);
+        EXPECT_EQ(verdict.line, PATH + "\tSIM-0007\tCold Room\t" + c.result);
         EXPECT_EQ(verdict.refused, c.refused);
         EXPECT_EQ(verdict.messages, c.messages);
     }
 }
 
 TEST(ApplyVerdict, ALoggerNeverLoadedIsNamedByItsPath) {
-    EXPECT_EQ(NotLoadedLine(PATH, CLI_NO_LOGGER), "/dev/hidraw3\t\tnot written: no logger to write to");
-    EXPECT_EQ(NotLoadedLine(PATH, CLI_STOPPED), "/dev/hidraw3\t\tnot written: stopped before it was read");
+    EXPECT_EQ(NotLoadedLine(PATH, CLI_NO_LOGGER), "/dev/hidraw3\t\t\tnot written: no logger to write to");
+    EXPECT_EQ(NotLoadedLine(PATH, CLI_STOPPED), "/dev/hidraw3\t\t\tnot written: stopped before it was read");
 }
 
 }  // namespace

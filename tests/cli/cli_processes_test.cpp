@@ -103,7 +103,8 @@ TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
         const size_t count = static_cast<size_t>(std::count(c.loggers, c.loggers + std::strlen(c.loggers), ',') + 1);
         ASSERT_EQ(lines.size(), count) << ran.out;
         for (size_t i = 0; i < count; ++i) {
-            EXPECT_EQ(lines[i], "SIM-000" + std::to_string(i + 1) + "\tLine 2\twritten and verified");
+            EXPECT_EQ(lines[i], "/dev/hidraw-sim" + std::to_string(i) + "\tSIM-000" + std::to_string(i + 1) +
+                                   "\tLine 2\twritten and verified");
         }
         std::vector<std::string> upgraded;
         const std::vector<std::string> logged = Lines(Slurp(log));
@@ -192,7 +193,7 @@ TEST(CliProcesses, AStopInTheMiddleOfAnImageFinishesTheLoggerFirst) {
         }
         const Ran ran = Finish(started);
         EXPECT_EQ(ran.status, CLI_OK) << ran.err;
-        EXPECT_EQ(ran.out, "SIM-0001\tFinished\twritten and verified\n");
+        EXPECT_EQ(ran.out, "/dev/hidraw-sim0\tSIM-0001\tFinished\twritten and verified\n");
         if (hangUp) {
             EXPECT_NE(ran.err.find("datalogger-cli: stopping: SIGHUP\n"), std::string::npos) << ran.err;
             EXPECT_NE(ran.err.find("the logger's firmware upgrade is finished first"), std::string::npos) << ran.err;

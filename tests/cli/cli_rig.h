@@ -69,6 +69,7 @@ public:
         err.str("");
         CliContext context{bus, out, err};
         context.stop = &stop;
+        context.workerProgram = workerProgram;
         return RunCli(static_cast<int>(argv.size()), argv.data(), context);
     }
 
@@ -83,6 +84,8 @@ public:
     SimBus bus;
     std::ostringstream out, err;
     StopRequests stop;
+    // What --all starts for each logger; empty: the tool's own program.
+    std::string workerProgram;
 
 private:
     std::string folder_;

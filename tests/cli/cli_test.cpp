@@ -1,6 +1,8 @@
 // The command-line tool in this process, over simulated loggers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -88,7 +90,7 @@ TEST(Cli, ApplyWritesWhatTheWindowWouldAndShowGivesTheProfileBack) {
             profile = Changed(rig.out.str(), c.changes);
             const std::string file = rig.File("p.json", profile);
             ASSERT_EQ(rig.Run({"apply", file}), CLI_OK) << rig.err.str();
-            EXPECT_EQ(rig.out.str(), "SIM-0001\t" + json::parse(profile)["settings"]["device_name"].get<std::string>() +
+            EXPECT_EQ(rig.out.str(), "/dev/hidraw-sim0\tSIM-0001\t" + json::parse(profile)["settings"]["device_name"].get<std::string>() +
                                          "\twritten and verified\n");
             ASSERT_EQ(rig.Run({"show", "--json"}), CLI_OK);
             EXPECT_EQ(rig.out.str(), profile);
@@ -195,7 +197,7 @@ TEST(Cli, ApplyUpgradesAnOlderLoggerFirst) {
     const std::string log = rig.Path("log.jsonl");
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Upgraded"}})");
     EXPECT_EQ(rig.Run({"--log", log, "apply", profile}), CLI_OK) << rig.err.str();
-    EXPECT_EQ(rig.out.str(), "SIM-0001\tUpgraded\twritten and verified\n");
+    EXPECT_EQ(rig.out.str(), "/dev/hidraw-sim0\tSIM-0001\tUpgraded\twritten and verified\n");
     EXPECT_NE(rig.err.str().find("upgrading the firmware: 100%\n"), std::string::npos) << rig.err.str();
     const json line = json::parse(Lines(Slurp(log)).at(0));
     EXPECT_EQ(line["firmware_before"], "V5.010");
@@ -348,7 +350,7 @@ TEST(Cli, AWriteHeldInTheMiddleOfTheImageIsWaitedOut) {
     rig.bus.SlowWrites(0, 1, 1500ms, 500);
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Held"}})");
     EXPECT_EQ(rig.Run({"apply", profile}), CLI_OK) << rig.err.str();
-    EXPECT_EQ(rig.out.str(), "SIM-0001\tHeld\twritten and verified\n");
+    EXPECT_EQ(rig.out.str(), "/dev/hidraw-sim0\tSIM-0001\tHeld\twritten and verified\n");
     EXPECT_FALSE(rig.bus.WriteHeld(0));
 }
 
@@ -356,7 +358,7 @@ TEST(Cli, ADeviceIdChoosesTheLoggerAmongSeveral) {
     CliRig rig("noise,wind,illuminance");
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Picked"}})");
     EXPECT_EQ(rig.Run({"--device", "SIM-0002", "apply", profile}), CLI_OK) << rig.err.str();
-    EXPECT_EQ(rig.out.str(), "SIM-0002\tPicked\twritten and verified\n");
+    EXPECT_EQ(rig.out.str(), "/dev/hidraw-sim1\tSIM-0002\tPicked\twritten and verified\n");
     for (int id : {0, 2}) {
         for (const Report& r : rig.bus.Received(id)) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
     }
@@ -450,6 +452,40 @@ TEST(Cli, WatchWritesALoggerSwappedInAtTheSameNode) {
     EXPECT_FALSE(ConfigurationReports(rig.bus.Received(second)).empty());
 }
 
+// A worker that ends by a signal (killed, or crashed) before it said how its
+// logger went is a failed logger with its line and its log line, never lost
+// among the others, which are told as their workers told them.
+TEST(Cli, AWorkerEndedByASignalIsAFailedLoggerWithItsLines) {
+    CliRig rig("noise,wind,illuminance");
+    rig.workerProgram = rig.File("worker.sh", "#!/bin/sh\n"
+                                              "case \"$3\" in\n"
+                                              "  /dev/hidraw-sim0) kill -KILL $$ ;;\n"
+                                              "  /dev/hidraw-sim1) kill -SEGV $$ ;;\n"
+                                              "esac\n"
+                                              "printf '%s\\tSIM-0003\\tLine 2\\twritten and verified\\n' \"$3\"\n");
+    chmod(rig.workerProgram.c_str(), 0700);
+    const std::string log = rig.Path("log.jsonl");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Line 2"}})");
+    EXPECT_EQ(rig.Run({"--all", "--log", log, "apply", profile}), CLI_LOGGER_FAILED) << rig.err.str();
+    std::vector<std::string> lines = Lines(rig.out.str());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "/dev/hidraw-sim0\t\t\tfailed: the worker ended by signal 9",
+                         "/dev/hidraw-sim1\t\t\tfailed: the worker ended by signal 11",
+                         "/dev/hidraw-sim2\tSIM-0003\tLine 2\twritten and verified",
+                     }));
+    std::vector<std::string> logged;
+    for (const std::string& line : Lines(Slurp(log))) {
+        const json entry = json::parse(line);
+        EXPECT_EQ(entry["status"], CLI_LOGGER_FAILED);
+        EXPECT_EQ(entry["settings"]["device_name"], "Line 2");
+        logged.push_back(entry["path"].get<std::string>() + " " + entry["outcome"].get<std::string>());
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{"/dev/hidraw-sim0 failed: the worker ended by signal 9",
+                                                "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
+}
+
 // An older logger comes back from its upgrade on another node: watch writes
 // it there once, and does not take it for a new plug.
 TEST(Cli, WatchWritesAnUpgradedLoggerOnceOnTheNodeItCameBackOn) {
@@ -523,7 +559,7 @@ TEST(Cli, WatchWritesALoggerWhoseNodeCouldNotBeOpenedAtFirst) {
         EXPECT_EQ(status, CLI_OK);
         const std::vector<std::string> lines = Lines(printed.Text());
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_TRUE(lines[0].starts_with("SIM-0001\t") && lines[0].ends_with("\twritten and verified")) << lines[0];
+        EXPECT_TRUE(lines[0].find("\tSIM-0001\t") != std::string::npos && lines[0].ends_with("\twritten and verified")) << lines[0];
         EXPECT_EQ(rig.err.str().find("may not open"), std::string::npos) << rig.err.str();
     }
     SetReaderThreadStarter(nullptr);
@@ -555,6 +591,14 @@ TEST(Cli, ALoggerAnotherProgramHoldsIsSaidAtOnce) {
     rig.bus.Modify(0, [](SimLogger& l) { l.faults.openable = false; });
     EXPECT_EQ(rig.Run({"show"}), CLI_NO_LOGGER);
     EXPECT_EQ(rig.err.str(), "datalogger-cli: " + rig.bus.Path(0) + ": the logger is in use by another program\n");
+    // apply tried it: its line and its log line say it was not written.
+    const std::string log = rig.Path("log.jsonl");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
+    EXPECT_EQ(rig.Run({"--log", log, "apply", profile}), CLI_NO_LOGGER);
+    EXPECT_EQ(rig.out.str(), rig.bus.Path(0) + "\t\t\tnot written: no logger to write to\n");
+    const std::vector<std::string> logged = Lines(Slurp(log));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(json::parse(logged[0])["status"], CLI_NO_LOGGER);
 }
 
 // A logger this user may not open is said once, with the command that fixes
