@@ -10,6 +10,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #include "cli/stop_requests.h"
@@ -82,31 +84,52 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
-    // Each worker is waited for; every stop request that comes meanwhile is
-    // passed on to those still running.
+    // Each worker is watched by a thread of its own, which wakes this one as
+    // soon as its worker has ended; every stop request that comes meanwhile
+    // is passed on to those still running. The watcher does not reap: until
+    // this thread has, the worker's process id cannot be another's, so a
+    // stop passed on never reaches a stranger.
+    std::vector<std::atomic<bool>> gone(argvs.size());
+    std::atomic<size_t> goneCount{0};
+    size_t told = 0;  // workers whose end has been handled
+    std::vector<std::thread> watchers;
+    for (size_t i = 0; i < argvs.size(); ++i) {
+        if (running[i].pid <= 0) continue;
+        watchers.emplace_back([pid = running[i].pid, &ended = gone[i], &goneCount] {
+            siginfo_t info{};
+            while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+            ended.store(true);
+            ++goneCount;
+            NotifyWaiters();
+        });
+    }
     int stopsPassed = 0;
     for (;;) {
-        bool running_any = false;
+        bool runningAny = false;
         for (size_t i = 0; i < argvs.size(); ++i) {
             Running& r = running[i];
             if (r.pid <= 0) continue;
-            int status = 0;
-            const pid_t gone = waitpid(r.pid, &status, WNOHANG);
-            if (gone == 0 || (gone < 0 && errno == EINTR)) {
-                running_any = true;
+            if (!gone[i].load()) {
+                runningAny = true;
                 continue;
             }
-            if (gone > 0 && WIFSIGNALED(status)) {
+            int status = 0;
+            pid_t reaped;
+            while ((reaped = waitpid(r.pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (reaped > 0 && WIFSIGNALED(status)) {
                 results[i].signal = WTERMSIG(status);
-            } else if (gone > 0) {
+            } else if (reaped > 0) {
                 results[i].status = WEXITSTATUS(status);
             }
             r.pid = -1;
             results[i].out = Drain(std::exchange(r.out, -1));
             results[i].err += Drain(std::exchange(r.err, -1));
+            ++told;
             if (ended) ended(i, results[i]);
         }
-        if (!running_any) break;
+        if (!runningAny) break;
         const int stops = stop ? stop->Count() : 0;
         if (stops > stopsPassed) {
             for (const Running& r : running) {
@@ -114,9 +137,12 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
             }
             stopsPassed = stops;
         }
-        // The workers' ends are looked for on a short period; a stop request
-        // is passed on at once.
-        WaitFor([&] { return stop && stop->Count() > stopsPassed; }, std::chrono::milliseconds(20));
+        // Runs on whichever thread notifies: it reads only atomics and copies.
+        const auto changed = [stop, stopsPassed, told, &goneCount] {
+            return (stop && stop->Count() > stopsPassed) || goneCount.load() > told;
+        };
+        WaitFor(changed, std::chrono::seconds(1));
     }
+    for (std::thread& watcher : watchers) watcher.join();
     return results;
 }
