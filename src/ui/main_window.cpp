@@ -23,10 +23,11 @@
 
 namespace {
 
-// The status line below the form, in dialog units: its height, and the blank
-// around it.
+// The status line below the form, in dialog units: its height, the blank
+// below it, and its left edge, that of the form's first column of labels.
 constexpr int STATUS_HEIGHT_DU = 10;
 constexpr int STATUS_MARGIN_DU = 4;
+constexpr int STATUS_LEFT_DU = 13;
 
 // No is the default and the answer to Escape: a stray key press must not cost
 // the logger its firmware.
@@ -57,7 +58,7 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     const DialogBaseUnits units = BaseUnitsOf(font());
     // The status line lies below the form, across it.
     const QRect formArea = DialogToPixels({0, 0, widthDu, heightDu}, units);
-    const QRect statusArea = DialogToPixels({STATUS_MARGIN_DU, heightDu, widthDu - 2 * STATUS_MARGIN_DU, STATUS_HEIGHT_DU}, units);
+    const QRect statusArea = DialogToPixels({STATUS_LEFT_DU, heightDu, widthDu - 2 * STATUS_LEFT_DU, STATUS_HEIGHT_DU}, units);
     setFixedSize(formArea.width(), statusArea.bottom() + 1 + DialogToPixels({0, 0, 0, STATUS_MARGIN_DU}, units).height());
 
     std::vector<Control> controls;
