@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char DOMAIN[] = "datalogger-config";
+constexpr char TEXT_DOMAIN[] = "datalogger-config";
 
 // The catalogues beside the installed program, wherever its prefix put it;
 // a program in the build tree finds none there and reads the build tree's.
@@ -26,7 +26,7 @@ std::string LocaleFolder() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error && program.is_absolute()) {
         const std::filesystem::path beside = (program.parent_path() / LOGGER_LOCALE_FROM_BINDIR).lexically_normal();
-        if (std::filesystem::exists(beside / "en" / "LC_MESSAGES" / (std::string(DOMAIN) + ".mo"), error)) {
+        if (std::filesystem::exists(beside / "en" / "LC_MESSAGES" / (std::string(TEXT_DOMAIN) + ".mo"), error)) {
             return beside.string();
         }
     }
@@ -61,8 +61,8 @@ struct Catalogue {
 
     Catalogue() {
         ChooseLanguages();
-        bindtextdomain(DOMAIN, LocaleFolder().c_str());
-        bind_textdomain_codeset(DOMAIN, "UTF-8");
+        bindtextdomain(TEXT_DOMAIN, LocaleFolder().c_str());
+        bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
         for (const char* name : {"C.UTF-8", "C.utf8"}) {
             lookup = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
             if (lookup) break;
@@ -75,7 +75,7 @@ struct Catalogue {
         if (!lookup || text.empty()) return std::u16string(text);
         const std::string key = ToUtf8(text);
         const locale_t previous = uselocale(lookup);
-        const char* found = dgettext(DOMAIN, key.c_str());
+        const char* found = dgettext(TEXT_DOMAIN, key.c_str());
         const std::u16string english = found == key.c_str() ? std::u16string(text) : FromUtf8(found);
         uselocale(previous);
         return english;
