@@ -58,8 +58,10 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     const DialogBaseUnits units = BaseUnitsOf(font());
     // The status line lies below the form, across it.
     const QRect formArea = DialogToPixels({0, 0, widthDu, heightDu}, units);
-    const QRect statusArea = DialogToPixels({STATUS_LEFT_DU, heightDu, widthDu - 2 * STATUS_LEFT_DU, STATUS_HEIGHT_DU}, units);
-    setFixedSize(formArea.width(), statusArea.bottom() + 1 + DialogToPixels({0, 0, 0, STATUS_MARGIN_DU}, units).height());
+    const QRect statusArea =
+        DialogToPixels({STATUS_LEFT_DU, heightDu, widthDu - 2 * STATUS_LEFT_DU, STATUS_HEIGHT_DU}, units);
+    const int below = DialogToPixels({0, 0, 0, STATUS_MARGIN_DU}, units).height();
+    setFixedSize(formArea.width(), statusArea.bottom() + 1 + below);
 
     std::vector<Control> controls;
     controls.reserve(form_.Count());

@@ -28,7 +28,9 @@ std::u16string StatusLineText(std::u16string_view button, bool englishWanted) {
     // The button's two texts while the dialog has no logger.
     if (button == u"Plug Device" || button == u"Input Device") return PLUG_HINT;
     if (!englishWanted) return {};
-    if (const std::optional<int> percent = UpgradeProgressOf(button)) return EnglishText(UPGRADE_PROGRESS_TEXT, {*percent});
+    if (const std::optional<int> percent = UpgradeProgressOf(button)) {
+        return EnglishText(UPGRADE_PROGRESS_TEXT, {*percent});
+    }
     return EnglishBeside(button, EnglishText(button));
 }
 

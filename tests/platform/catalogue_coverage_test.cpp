@@ -59,7 +59,10 @@ std::set<std::string> CatalogueKeys(const std::filesystem::path& po) {
     std::ifstream in(po);
     std::string line, key;
     bool inKey = false;
-    auto quoted = [](const std::string& text) { return text.substr(text.find('"') + 1, text.rfind('"') - text.find('"') - 1); };
+    auto quoted = [](const std::string& text) {
+        const size_t open = text.find('"');
+        return text.substr(open + 1, text.rfind('"') - open - 1);
+    };
     while (std::getline(in, line)) {
         if (line.starts_with("msgid \"")) {
             key = quoted(line);
@@ -85,7 +88,8 @@ TEST(EnglishCatalogue, EveryChineseTextOfTheSourcesHasAnEnglishEntry) {
     const std::set<std::string> keys = CatalogueKeys(ENGLISH_CATALOGUE);
     bool sawProgress = false;
     for (const Literal& literal : literals) {
-        EXPECT_TRUE(keys.contains(literal.text)) << literal.where << ": \"" << literal.text << "\" has no entry in po/en.po";
+        EXPECT_TRUE(keys.contains(literal.text))
+            << literal.where << ": \"" << literal.text << "\" has no entry in po/en.po";
         sawProgress = sawProgress || literal.text == "升级中(%02d%%)";
     }
     EXPECT_TRUE(sawProgress) << "the scan missed the upgrade's progress text";

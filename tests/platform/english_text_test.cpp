@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, EnglishTextUnder,
                          [](const testing::TestParamInfo<Environment>& each) { return std::string(each.param.name); });
 
 TEST(EnglishBeside, OnlyAChineseTextWithAnEntryGetsEnglishBesideIt) {
-    EXPECT_EQ(EnglishBeside(u"命令错误!", EnglishText(u"命令错误!")), u"Command error: the logger refused a setting");
+    EXPECT_EQ(EnglishBeside(u"命令错误!", EnglishText(u"命令错误!")),
+              u"Command error: the logger refused a setting");
     EXPECT_EQ(EnglishBeside(u"未知!", EnglishText(u"未知!")), u"");
     EXPECT_EQ(EnglishBeside(u"Configure", EnglishText(u"Configure")), u"");
 }

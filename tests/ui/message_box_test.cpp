@@ -81,8 +81,8 @@ TEST(QtMessageBoxes, AChineseTextHasItsEnglishBelowItUnlessTheUserReadsChinese) 
     setenv("LANG", "zh_CN.UTF-8", 1);
     AfxMessageBox(u"HID接收错误!");
     EXPECT_EQ(closer.seen.last(), QtMessageBoxHost::Caption() + "|" + QStringLiteral("HID接收错误!"));
-    EXPECT_EQ(closer.english, (QStringList{"Start Delay: must be between 0 and 1440|Start Delay: must be between 0 and 1440",
-                                           "|", "HID receive error|HID receive error", "|"}));
+    const QString range = QStringLiteral("Start Delay: must be between 0 and 1440");
+    EXPECT_EQ(closer.english, (QStringList{range + "|" + range, "|", "HID receive error|HID receive error", "|"}));
 }
 
 TEST(QtMessageBoxes, AfterTheDialogHasClosedOtherThreadsGoOnAtOnce) {

@@ -42,10 +42,11 @@ TEST(StatusLine, GivesTheEnglishOfEachStateOfAnUpgradeUnlessTheUserReadsChinese)
             ASSERT_TRUE(ProcessEventsUntil([&] { return progressText.match(ButtonText(window)).hasMatch(); }))
                 << ButtonText(window).toStdString();
             const QRegularExpressionMatch progress = progressText.match(ButtonText(window));
-            ExpectStatus(window, locale.english ? "Upgrading the firmware: " + QString::number(progress.captured(1).toInt()) + "%"
-                                                : QString());
+            const QString percent = QString::number(progress.captured(1).toInt());
+            ExpectStatus(window, locale.english ? "Upgrading the firmware: " + percent + "%" : QString());
             session.Resume();
-            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == RESTARTING && !session.bus.Present(session.id); }));
+            ASSERT_TRUE(ProcessEventsUntil(
+                [&] { return ButtonText(window) == RESTARTING && !session.bus.Present(session.id); }));
             ExpectStatus(window, english("The logger restarts with its new firmware..."));
             session.bus.Replug(session.id);
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
