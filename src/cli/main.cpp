@@ -6,12 +6,10 @@
 #include "cli/cli_app.h"
 #include "cli/fd_output.h"
 #include "cli/stop_requests.h"
-#include "platform/english_text.h"
 #include "hid/hidapi_access.h"
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {
-    PrepareEnglishText();  // while this is the only thread: it sets LANGUAGE
     // Before any thread starts (hidapi's hot-plug monitor among them), so
     // that the signals reach only the thread that takes them.
     static StopRequests stop;

@@ -9,13 +9,11 @@
 #include "cli/cli_app.h"
 #include "cli/fd_output.h"
 #include "cli/stop_requests.h"
-#include "platform/english_text.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
 
 int main(int argc, char** argv) {
-    PrepareEnglishText();  // while this is the only thread: it sets LANGUAGE
     static StopRequests stop;
     TakeStopSignals(stop);  // before the simulated bus starts any thread
     FdOutput outBuffer(STDOUT_FILENO, &stop, "standard output");

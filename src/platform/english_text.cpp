@@ -87,9 +87,11 @@ const Catalogue& TheCatalogue() {
     return catalogue;
 }
 
-}  // namespace
+// While the program has one thread: the languages go through the
+// environment. A program that looks nothing up does not link this.
+[[maybe_unused]] const bool g_languagesFixed = (TheCatalogue(), true);
 
-void PrepareEnglishText() { TheCatalogue(); }
+}  // namespace
 
 std::u16string EnglishText(std::u16string_view format, std::initializer_list<FormatArg> args) {
     return FormatText(TheCatalogue().Find(format), args);

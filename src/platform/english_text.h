@@ -13,11 +13,9 @@
 // from it. A user whose LANGUAGE or locale names a language that has a
 // catalogue of its own gets that language; everyone else gets English.
 
-// Fixes the languages the catalogue is read in. Each program calls it first
-// thing, before it starts a thread: the languages go through the process's
-// environment (LANGUAGE), which no other thread may be reading meanwhile.
-// The first lookup calls it too, for a program that did not.
-void PrepareEnglishText();
+// The languages the catalogue is read in are fixed as the program loads,
+// before main: they go through the process's environment (LANGUAGE), which
+// no other thread may be reading meanwhile.
 
 // The English of `format` formatted with `args` as FormatText does; the
 // original formatted when the catalogue has no entry for it.

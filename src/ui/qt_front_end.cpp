@@ -16,7 +16,6 @@
 #include "dialog/form_table.h"
 #include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
-#include "platform/english_text.h"
 #include "platform/utf8.h"
 #include "platform/waits.h"
 #include "ui/main_window.h"
@@ -121,9 +120,6 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
                      program.c_str());
         return 1;
     }
-    // While this is the only thread: it sets LANGUAGE, and Qt's start
-    // brings threads that read the environment.
-    PrepareEnglishText();
     StartUpMessages startUp{program, {}, nullptr};
     g_startUp = &startUp;
     startUp.previous = qInstallMessageHandler(HoldStartUpMessage);
