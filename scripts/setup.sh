@@ -30,6 +30,9 @@ packages=(
   libsystemd-dev
   # SHA-256 of the firmware images sent, for the --log file
   nettle-dev
+  # msgfmt, which compiles the catalogue of the English shown beside the
+  # logger's Chinese texts (po/*.po)
+  gettext
   # the Debian package: cpack has dpkg-shlibdeps (which needs file) compute
   # its dependencies
   dpkg-dev file

@@ -33,6 +33,13 @@ bool EndsTheUpgrade(UpgradeOutcome outcome) {
     }
 }
 
+// A reader of the command line's output may read no Chinese: the English
+// comes first, the logger's own text whole after it.
+std::u16string EnglishFirst(std::u16string_view text, std::u16string_view english) {
+    if (english.empty()) return std::u16string(text);
+    return std::u16string(english) + u" (" + std::u16string(text) + u")";
+}
+
 }  // namespace
 
 std::string ChannelName(uint8_t ch3Type) {
@@ -59,10 +66,12 @@ LoggerSession::~LoggerSession() {
     SayMessages();  // what the reader said while it stopped
 }
 
-void LoggerSession::Show(std::u16string_view text) {
+void LoggerSession::Show(std::u16string_view text) { ShowWithEnglish(text, {}); }
+
+void LoggerSession::ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
     const bool notPermitted = text == NotPermittedMessage(access_.Path());
     std::lock_guard lock(mutex_);
-    boxes_.emplace_back(text);
+    boxes_.push_back(EnglishFirst(text, english));
     notPermitted_ = notPermitted_ || notPermitted;
 }
 

@@ -73,8 +73,9 @@ constexpr char UPGRADE_MUTEX_NAME[] = "_Upgrade_";
 // of the dialog allows one session at a time in a process.
 //
 // The dialog's message boxes become lines on `messages` (standard error),
-// "datalogger-cli: " and the text; a validation message names the field it
-// is about by its profile name.
+// "datalogger-cli: " and the text (a Chinese one in English first, the
+// original after it); a validation message names the field it is about by
+// its profile name.
 class LoggerSession : private DialogEvents, private MessageBoxHost {
 public:
     // `stop`, when given, ends the waits of the session as each says.
@@ -127,6 +128,7 @@ private:
     void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view shown) override;
 
     void Show(std::u16string_view text) override;
+    void ShowWithEnglish(std::u16string_view text, std::u16string_view english) override;
     void Tick();
     bool TickUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                    std::optional<std::chrono::milliseconds> pace);

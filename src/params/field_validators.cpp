@@ -27,7 +27,7 @@ bool SkipBlanksAndSign(std::u16string_view text, size_t& i) {
 // Formats only when there is a box to show; bounds that the message does not
 // name are ignored.
 void Show(const FieldName& name, std::u16string_view format, FormatArg min = 0, FormatArg max = 0) {
-    if (name) AfxMessageBox(FormatText(format, {*name, min, max}));
+    if (name) AfxMessageBox(format, {*name, min, max});
 }
 
 void ReportNumberProblem(ValidationResult result, const FieldName& name) {

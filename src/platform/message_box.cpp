@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/english_text.h"
+
 namespace {
 std::atomic<MessageBoxHost*> g_messageBoxHost{nullptr};
 // The thread that installed the host, the one that shows boxes.
@@ -16,14 +18,23 @@ void SetMessageBoxHost(MessageBoxHost* host) {
     g_messageBoxHost.store(host, std::memory_order_release);
 }
 
-int AfxMessageBox(std::u16string_view text) {
+namespace {
+int ShowBox(std::u16string_view text, std::u16string_view english) {
     t_lastShown = text;
     if (MessageBoxHost* host = g_messageBoxHost.load(std::memory_order_acquire)) {
-        host->Show(text);
+        host->ShowWithEnglish(text, english);
     } else {
         std::fprintf(stderr, "[message] %s\n", ToUtf8(text).c_str());
     }
     return IDOK;
+}
+}  // namespace
+
+int AfxMessageBox(std::u16string_view text) { return ShowBox(text, EnglishBeside(text, EnglishText(text))); }
+
+int AfxMessageBox(std::u16string_view format, std::initializer_list<FormatArg> args) {
+    const std::u16string text = FormatText(format, args);
+    return ShowBox(text, EnglishBeside(text, EnglishText(format, args)));
 }
 
 void ServicePendingMessageBoxes() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/format_text.h"
 #include "platform/utf8.h"  // ToUtf8, for logs and the fallback host
 
 // Modal message box with an OK button only. The caption is the program file's
@@ -13,6 +14,13 @@ class MessageBoxHost {
 public:
     virtual ~MessageBoxHost() = default;
     virtual void Show(std::u16string_view text) = 0;
+    // Every box comes here: `english` is the English of a Chinese `text`,
+    // empty for a text with none. A host that shows no English shows the
+    // text alone.
+    virtual void ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
+        (void)english;
+        Show(text);
+    }
     // Called from every wait of the link. On the thread that shows boxes it
     // shows the boxes other threads are waiting on, so that the dialog's
     // thread waiting for the reader never waits for a box the reader raised;
@@ -27,6 +35,9 @@ void SetMessageBoxHost(MessageBoxHost* host);
 // Shows `text` (a "\r\n" in it is a line break) and returns IDOK when closed.
 constexpr int IDOK = 1;
 int AfxMessageBox(std::u16string_view text);
+// Shows `format` formatted with `args` (FormatText), its English taken from
+// the catalogue entry of `format`.
+int AfxMessageBox(std::u16string_view format, std::initializer_list<FormatArg> args);
 
 // The text of the last box shown on the calling thread, empty before any.
 std::u16string LastMessageShown();

@@ -19,8 +19,15 @@
 #include "ui/focus_ring.h"
 #include "ui/form_palette.h"
 #include "ui/qt_message_box_host.h"
+#include "ui/status_line.h"
 
 namespace {
+
+// The status line below the form, in dialog units: its height, the blank
+// below it, and its left edge, that of the form's first column of labels.
+constexpr int STATUS_HEIGHT_DU = 10;
+constexpr int STATUS_MARGIN_DU = 4;
+constexpr int STATUS_LEFT_DU = 13;
 
 // No is the default and the answer to Escape: a stray key press must not cost
 // the logger its firmware.
@@ -49,7 +56,12 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     // Before the controls are made: each takes the form's colours from here.
     setPalette(FormPalette());
     const DialogBaseUnits units = BaseUnitsOf(font());
-    setFixedSize(DialogToPixels({0, 0, widthDu, heightDu}, units).size());
+    // The status line lies below the form, across it.
+    const QRect formArea = DialogToPixels({0, 0, widthDu, heightDu}, units);
+    const QRect statusArea =
+        DialogToPixels({STATUS_LEFT_DU, heightDu, widthDu - 2 * STATUS_LEFT_DU, STATUS_HEIGHT_DU}, units);
+    const int below = DialogToPixels({0, 0, 0, STATUS_MARGIN_DU}, units).height();
+    setFixedSize(formArea.width(), statusArea.bottom() + 1 + below);
 
     std::vector<Control> controls;
     controls.reserve(form_.Count());
@@ -67,6 +79,10 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     // template, but the only shown controls that overlap are check boxes and
     // the words beside them, which draw apart and let clicks through.
     TieFieldsToLabels(controls, controls_);
+    status_ = new StatusLine(this);
+    status_->setGeometry(statusArea);
+    const size_t button = form_.IndexOf(IDC_CONFIGURE);
+    status_->FollowButton(controls[button].text, *controls_[button].widget);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (QWidget* widget : {old, now}) {
             if (QWidget* control = ControlOf(widget)) update(FocusRingBounds(FocusArea(*control)));
@@ -148,7 +164,11 @@ void MainWindow::Invalidated(size_t index) {
     OnGui([this, index] { Repaint(index); });
 }
 
-void MainWindow::Apply(size_t index) { ApplyControl(controls_[index], form_.At(index), typing_ == index); }
+void MainWindow::Apply(size_t index) {
+    const Control control = form_.At(index);
+    ApplyControl(controls_[index], control, typing_ == index);
+    if (control.id == IDC_CONFIGURE) status_->FollowButton(control.text, *controls_[index].widget);
+}
 
 void MainWindow::Focus(size_t index) { controls_[index].widget->setFocus(Qt::OtherFocusReason); }
 

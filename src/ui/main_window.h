@@ -9,12 +9,15 @@
 #include "ui/control_binding.h"
 #include "ui/form_palette.h"
 #include "ui/profile_menu.h"
+#include "ui/status_line.h"
 
 // The main dialog's window: renders the Form control by control through the
 // binding, feeds a person's actions into it, follows the program's changes
 // (from any thread: changes made elsewhere are carried to the GUI thread),
 // paints the background and the focus ring in the form's own colours, names
 // the fields for screen readers and offers the About box and the profile entries.
+// A status line below the form gives the English of the main button's
+// Chinese states.
 class MainWindow : public QDialog, public FormObserver, private UserActions {
 public:
     MainWindow(Form& form, const QString& caption, int widthDu, int heightDu);
@@ -75,5 +78,6 @@ private:
     std::function<bool(QWidget&)> closeQuestion_;
     bool asking_ = false;  // the close question is open
     ProfileMenu* profiles_;  // a child of the window
+    StatusLine* status_;  // a child of the window, below the form
     QMetaObject::Connection focusWatch_;  // repaints the focus ring where the focus comes and goes
 };

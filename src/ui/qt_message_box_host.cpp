@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "platform/english_text.h"
 #include "platform/waits.h"
 
 QtMessageBoxHost::QtMessageBoxHost() { SetMessageBoxHost(this); }
@@ -26,19 +27,26 @@ QString QtMessageBoxHost::BoxText(std::u16string_view text) {
 
 bool QtMessageBoxHost::OnGuiThread() const { return QThread::currentThread() == thread(); }
 
-void QtMessageBoxHost::ShowNow(const QString& text) {
+void QtMessageBoxHost::ShowNow(const QString& text, const QString& english) {
     QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    if (!english.isEmpty() && !UserReadsChinese()) {
+        box.setInformativeText(english);
+        box.setAccessibleDescription(english);
+    }
     box.exec();
 }
 
-void QtMessageBoxHost::Show(std::u16string_view text) {
+void QtMessageBoxHost::Show(std::u16string_view text) { ShowWithEnglish(text, {}); }
+
+void QtMessageBoxHost::ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
     if (OnGuiThread()) {
-        ShowNow(BoxText(text));
+        ShowNow(BoxText(text), BoxText(english));
         return;
     }
     auto request = std::make_shared<Request>();
     request->text = BoxText(text);
+    request->english = BoxText(english);
     {
         std::unique_lock lock(mutex_);
         if (stopped_) return;
@@ -61,7 +69,7 @@ void QtMessageBoxHost::ServicePending() {
             request = queue_.front();
             queue_.pop_front();
         }
-        ShowNow(request->text);
+        ShowNow(request->text, request->english);
         request->closed = true;
         NotifyWaiters();
     }

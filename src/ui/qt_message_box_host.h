@@ -11,7 +11,9 @@
 #include "platform/message_box.h"
 
 // Message boxes as modal QMessageBoxes: OK only, the exclamation icon, the
-// program file's base name as caption. Qt shows windows on the GUI thread
+// program file's base name as caption. A Chinese text has its English on a
+// line of its own below it (and as the box's accessible description), unless
+// the user's locale is a Chinese one. Qt shows windows on the GUI thread
 // only, so a box raised on another thread is queued for the GUI thread and
 // its thread waits until the box is closed. The GUI thread shows queued boxes
 // from its event loop and from every wait of the link (ServicePending), so a
@@ -25,6 +27,7 @@ public:
     ~QtMessageBoxHost() override;
 
     void Show(std::u16string_view text) override;
+    void ShowWithEnglish(std::u16string_view text, std::u16string_view english) override;
     void ServicePending() override;
 
     // The dialog has closed and the process is ending: boxes of other
@@ -39,9 +42,10 @@ public:
 private:
     struct Request {
         QString text;
+        QString english;
         std::atomic<bool> closed{false};
     };
-    void ShowNow(const QString& text);
+    void ShowNow(const QString& text, const QString& english);
     bool OnGuiThread() const;
 
     std::mutex mutex_;

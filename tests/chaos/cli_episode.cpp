@@ -552,6 +552,14 @@ private:
                 break;
             }
         }
+        // A Chinese message comes in English first, the box's text whole after
+        // it in parentheses.
+        if (text.ends_with(")")) {
+            for (size_t at = text.find(" ("); at != std::string::npos && at > 0; at = text.find(" (", at + 1)) {
+                const std::string original = text.substr(at + 2, text.size() - at - 3);
+                if (IsSystemMessage(FromUtf8(original))) return true;
+            }
+        }
         std::string boxText;  // the box's line breaks as the tool writes them
         for (char c : text) boxText += c == '\n' ? std::string("\r\n") : std::string(1, c);
         return IsSystemMessage(FromUtf8(boxText));

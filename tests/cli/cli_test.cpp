@@ -136,7 +136,10 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
         {"malformed profile", "noise", nullptr, "{\"format\": ", CLI_INVALID, "p.json", false},
         {"a value the form refuses", "noise", nullptr,
          R"({"format": "datalogger-config profile", "version": 1, "settings": {"start_delay": "99999"}})",
-         CLI_INVALID, "start_delay: ", true},
+         CLI_INVALID,
+         "datalogger-cli: start_delay: Startup Delay Parameter Configuration Error: must be between 0 and 1440 "
+         "(Startup Delay Parameter Configuration Error: 数值必须在0至1440之内!)\n",
+         true},
         {"silent in the middle of the write", "noise",
          [](SimLogger& l) {
              l.faults.silentFromReport = 14;
@@ -148,7 +151,7 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
              l.faults.statusFromReport = 14;
              l.faults.statusAnswers = 1;
          },
-         good, CLI_LOGGER_FAILED, "命令错误!", true},
+         good, CLI_LOGGER_FAILED, "datalogger-cli: Command error: the logger refused a setting (命令错误!)\n", true},
         {"a setting that does not stay", "noise", [](SimLogger& l) { l.faults.ignoredRecord = PARAM_DEVICE_NAME; },
          good, CLI_VERIFY_FAILED, "device_name: sent", true},
         {"no answer to the read-back", "noise", [](SimLogger& l) { l.faults.silentAfterClose = true; }, good,

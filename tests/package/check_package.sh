@@ -45,6 +45,7 @@ expected=(
     usr/share/datalogger-config/firmware/README
     usr/share/doc/datalogger-config/changelog.gz
     usr/share/doc/datalogger-config/copyright
+    usr/share/locale/en/LC_MESSAGES/datalogger-config.mo
     usr/share/man/man1/datalogger-cli.1.gz
     usr/share/man/man1/datalogger-config.1.gz
     usr/share/metainfo/io.github.datalogger_config.metainfo.xml

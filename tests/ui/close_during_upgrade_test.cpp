@@ -10,24 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "dialog/form_table.h"
-#include "qt_wait.h"
-#include "sim/stand_in_images.h"
-#include "support/configuration_codes.h"
-#include "support/upgrade_rig.h"
-#include "ui/main_window.h"
-#include "ui/qt_front_end.h"
-#include "upgrade/stored_image.h"
+#include "window_upgrade_session.h"
 
 namespace {
-
-constexpr size_t BLOCK_READS = 9;        // the parameter block in chunks of 58
-constexpr int STALLED_AT_REPORT = 20;    // image reports the logger answers before it falls silent
-const QString CONFIGURE = QStringLiteral("Configure");
-const QString RESTARTING = QStringLiteral("正在更新固件");
-const QString CONFIGURING = QStringLiteral("配置中...");
 
 enum class Way { CloseBox, Escape, ReturnInAnEdit };
 
@@ -58,96 +43,12 @@ void RequestClose(MainWindow& window, Way way) {
     }
 }
 
-QString ButtonText(MainWindow& window) {
-    return qobject_cast<QPushButton*>(window.ControlWidget(IDC_CONFIGURE))->text();
-}
-
-// The program's dialog and window over one simulated logger that is due for
-// an upgrade. Its restart lasts until the test plugs it back, so that every
-// state of the upgrade can be looked at for as long as needed.
-class Session {
-public:
-    Session() {
-        SetHidAccess(&bus);
-        InstallStandInImages();
-        SimLogger logger = LoggerWith(0x5010, 1);
-        logger.restartDelay = std::chrono::hours(1);
-        id = bus.Plug(std::move(logger));
-    }
-    ~Session() { SetHidAccess(nullptr); }
-
-    // Runs the dialog modally; `script` runs in its loop once the window is
-    // open. Returns when the dialog's run has returned. A script that stops
-    // early leaves the window open: it is then ended here, without a question.
-    void Run(const std::function<void(MainWindow&)>& script) {
-        QtFrontEnd frontEnd(boxes);
-        frontEnd.onOpened = [&](MainWindow& window) {
-            window.SetCloseQuestion([this](QWidget& parent) {
-                ++questions;
-                return answer(parent);
-            });
-            script(window);
-            if (window.isVisible()) {
-                window.SetImageBeingSent(nullptr);
-                window.reject();
-            }
-        };
-        CUSBDlg dlg(frontEnd.Timer());
-        frontEnd.DoModal(dlg);
-        returned = true;
-    }
-
-    // Waits for the loaded logger, makes it fall silent partway through the
-    // image, presses Configure and waits until the image stalls there.
-    void StartAndStallTheUpgrade(MainWindow& window) {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
-        bus.Modify(id, [](SimLogger& l) {
-            l.faults.silentFromReport = BLOCK_READS + STALLED_AT_REPORT;
-            l.faults.silentAnswers = -1;
-        });
-        QTest::mouseClick(window.ControlWidget(IDC_CONFIGURE), Qt::LeftButton);
-        ASSERT_TRUE(ProcessEventsUntil([&] {
-            return g_upgradeState.load() == UPGRADE_SENDING &&
-                   bus.Received(id).size() >= BLOCK_READS + STALLED_AT_REPORT;
-        }));
-    }
-
-    // The logger answers again; the image goes on.
-    void Resume() {
-        bus.Modify(id, [](SimLogger& l) { l.faults.silentAnswers = 0; });
-    }
-
-    // The rest of an upgrade that was let go on: the restart text, the
-    // logger back with the new firmware, and its configuration.
-    void ExpectTheUpgradeToComplete(MainWindow& window) {
-        // The button turns as the closing command is made, before the reader
-        // has written it: the logger is plugged back once it has left.
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == RESTARTING && !bus.Present(id); }));
-        bus.Replug(id);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
-        EXPECT_EQ(bus.Image(id), std::vector<uint8_t>(STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()));
-        EXPECT_EQ(bus.Block(id)[BLOCK_FW_VERSION_LOW.offset], 0x16);
-        std::vector<uint8_t> codes;
-        for (const Report& r : bus.Received(id)) codes.push_back(r[REPORT_CODE]);
-        EXPECT_EQ(LastCodes(codes, WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
-        EXPECT_TRUE(messages.Texts().empty());
-    }
-
-    SimBus bus;
-    int id = 0;
-    QtMessageBoxHost boxes;
-    RecordedMessages messages;  // in the place of the Qt boxes: none may wait for a person
-    std::function<bool(QWidget&)> answer = [](QWidget&) { return false; };
-    int questions = 0;
-    bool returned = false;
-};
-
 const Way WAYS[] = {Way::CloseBox, Way::Escape, Way::ReturnInAnEdit};
 
 TEST(CloseDuringUpgrade, WhileNoImageIsSentTheWindowEndsAtOnceWithoutAQuestion) {
     for (Way way : WAYS) {
         SCOPED_TRACE(NameOf(way));
-        Session session;
+        WindowUpgradeSession session;
         bool endedAtOnce = false;
         session.Run([&](MainWindow& window) {
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
@@ -163,7 +64,7 @@ TEST(CloseDuringUpgrade, WhileNoImageIsSentTheWindowEndsAtOnceWithoutAQuestion) 
 TEST(CloseDuringUpgrade, AnsweredNoTheWindowStaysAndTheUpgradeCompletes) {
     for (Way way : WAYS) {
         SCOPED_TRACE(NameOf(way));
-        Session session;
+        WindowUpgradeSession session;
         bool stayed = false;
         session.Run([&](MainWindow& window) {
             session.StartAndStallTheUpgrade(window);
@@ -187,7 +88,7 @@ TEST(CloseDuringUpgrade, AnsweredNoTheWindowStaysAndTheUpgradeCompletes) {
 TEST(CloseDuringUpgrade, AnsweredYesTheDialogEnds) {
     for (Way way : WAYS) {
         SCOPED_TRACE(NameOf(way));
-        Session session;
+        WindowUpgradeSession session;
         session.answer = [](QWidget&) { return true; };
         bool ended = false;
         session.Run([&](MainWindow& window) {
@@ -207,7 +108,7 @@ TEST(CloseDuringUpgrade, AnsweredYesTheDialogEnds) {
 TEST(CloseDuringUpgrade, TheAnswerDecidesAlsoWhenTheImageEndsWhileItIsAsked) {
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
-        Session session;
+        WindowUpgradeSession session;
         session.answer = [&](QWidget&) {
             session.Resume();
             EXPECT_TRUE(ProcessEventsUntil([] { return g_upgradeState.load() != UPGRADE_SENDING; }));

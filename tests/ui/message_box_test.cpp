@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "hid/command_exchange.h"
@@ -23,12 +24,14 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 seen.push_back(box->windowTitle() + "|" + box->text());
+                english.push_back(box->informativeText() + "|" + box->accessibleDescription());
                 box->accept();
             }
         });
         timer_.start(10);
     }
     QStringList seen;
+    QStringList english;  // each box's informative text and accessible description
 
 private:
     QTimer timer_;
@@ -62,6 +65,24 @@ TEST(QtMessageBoxes, AnotherThreadsBoxIsShownByTheEventLoopAndHoldsItsThread) {
     other.join();
     EXPECT_EQ(closer.seen, QStringList{QtMessageBoxHost::Caption() + "|first line\nsecond line"});
     EXPECT_EQ(QtMessageBoxHost::Caption(), QStringLiteral("test_ui"));
+}
+
+TEST(QtMessageBoxes, AChineseTextHasItsEnglishBelowItUnlessTheUserReadsChinese) {
+    QtMessageBoxHost host;
+    BoxCloser closer;
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "de_DE.UTF-8", 1);
+    AfxMessageBox(u"%s: 数值必须在%d至%d之内!", {u"Start Delay", 0, 1440});
+    AfxMessageBox(u"Configuration interrupted.");
+    std::thread reader([] { AfxMessageBox(u"HID接收错误!"); });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return closer.seen.size() == 3; }));
+    reader.join();
+    setenv("LANG", "zh_CN.UTF-8", 1);
+    AfxMessageBox(u"HID接收错误!");
+    EXPECT_EQ(closer.seen.last(), QtMessageBoxHost::Caption() + "|" + QStringLiteral("HID接收错误!"));
+    const QString range = QStringLiteral("Start Delay: must be between 0 and 1440");
+    EXPECT_EQ(closer.english, (QStringList{range + "|" + range, "|", "HID receive error|HID receive error", "|"}));
 }
 
 TEST(QtMessageBoxes, AfterTheDialogHasClosedOtherThreadsGoOnAtOnce) {

@@ -71,6 +71,7 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     QColor desktopWindow;  // the desktop palette's window colour
     QImage shot;
     QSize windowSize;
+    QRect statusLine;
     DialogBaseUnits units;
     bool loaded = false;
     QString readBack;  // the line, as the window shows it
@@ -99,6 +100,7 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
                 if (c.id != 0 && window.ControlWidget(c.id)->isEnabled()) enabledNow.insert(c.id);
             }
             windowSize = window.size();
+            statusLine = window.findChild<QLabel*>(QStringLiteral("statusLine"))->geometry();
             // The server may not have the last paint yet: look again until
             // the background shows, a bounded number of times.
             for (int attempt = 0; attempt < 50; ++attempt) {
@@ -122,7 +124,11 @@ TEST(Window, AScreenshotShowsTheLayoutTheBackgroundAndTheEditColours) {
     ASSERT_FALSE(shot.isNull());
     std::printf("screenshot: %s\n", qPrintable(path));
     EXPECT_EQ(shot.size(), windowSize);
-    EXPECT_EQ(windowSize, DialogToPixels({0, 0, DIALOG_WIDTH, DIALOG_HEIGHT}, units).size());
+    // The form at its template's size, the status line below it.
+    const QSize formSize = DialogToPixels({0, 0, DIALOG_WIDTH, DIALOG_HEIGHT}, units).size();
+    EXPECT_EQ(windowSize.width(), formSize.width());
+    EXPECT_GE(statusLine.top(), formSize.height());
+    EXPECT_LE(statusLine.bottom(), windowSize.height() - 1);
 
     for (const Control& c : MainDialogTemplate()) {
         if (!c.shown) continue;

@@ -138,7 +138,7 @@ bool CUSBDlg::ValidateTextField(int controlId, std::span<uint8_t> field, bool ch
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
     TextResult result = ValidateText(bytes, static_cast<uint8_t>(field.size()), checkChars, allowEmpty, name);
     if (result == TEXT_OK && !asLoaded && MultiByteToWide(bytes) != text.substr(0, text.find(u'\0'))) {
-        AfxMessageBox(FormatText(u"%s: 存在非法字符!", {name}));
+        AfxMessageBox(u"%s: 存在非法字符!", {name});
         result = TEXT_BAD_CHAR;
     }
     std::fill(field.begin(), field.end(), 0);

@@ -1,6 +1,7 @@
 // Firmware upgrade: the decision, the start on the dialog's thread, and each
 // following report, which the reader thread writes as soon as the logger has
 // answered the one before.
+#include "dialog/button_texts.h"
 #include "dialog/configuration/device_values.h"
 #include "dialog/control_ids.h"
 #include "dialog/form_values.h"
@@ -114,7 +115,7 @@ bool CUSBDlg::BuildUpgradeReport() {
     case UpgradeTransfer::Report::Kind::Block: {
         const uint32_t after = Progress(report.sent, report.size);
         if (after != Progress(report.offset, report.size)) {
-            m_form.SetWindowText(IDC_CONFIGURE, FormatText(u"升级中(%02d%%)", {after}));
+            m_form.SetWindowText(IDC_CONFIGURE, FormatText(UPGRADE_PROGRESS_TEXT, {after}));
             Events().UpgradeProgress(report.sent, report.size);
         }
         return true;

@@ -1,0 +1,61 @@
+// The status line below the form through a firmware upgrade of a simulated
+// logger: the English of each of the button's Chinese states, also as the
+// button's accessible description, and the plug hint once the logger is gone.
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "window_upgrade_session.h"
+
+namespace {
+
+QString StatusText(MainWindow& window) { return window.findChild<QLabel*>(QStringLiteral("statusLine"))->text(); }
+
+// The status line, which the button's accessible description repeats.
+void ExpectStatus(MainWindow& window, const QString& expected) {
+    EXPECT_EQ(StatusText(window), expected);
+    EXPECT_EQ(window.ControlWidget(IDC_CONFIGURE)->accessibleDescription(), expected);
+}
+
+TEST(StatusLine, GivesTheEnglishOfEachStateOfAnUpgradeUnlessTheUserReadsChinese) {
+    struct Locale {
+        const char* lang;
+        bool english;
+    };
+    for (const Locale locale : {Locale{"de_DE.UTF-8", true}, Locale{"zh_CN.UTF-8", false}}) {
+        SCOPED_TRACE(locale.lang);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", locale.lang, 1);
+        const auto english = [&](const char* text) { return locale.english ? QString::fromUtf8(text) : QString(); };
+        WindowUpgradeSession session;
+        session.Run([&](MainWindow& window) {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
+            ExpectStatus(window, QString());
+            session.StartAndStallTheUpgrade(window);
+            if (testing::Test::HasFatalFailure()) return;
+            // The reader's change of the button reaches the window through its loop.
+            const QRegularExpression progressText(QStringLiteral("^升级中\\((\\d\\d)%\\)$"));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return progressText.match(ButtonText(window)).hasMatch(); }))
+                << ButtonText(window).toStdString();
+            const QRegularExpressionMatch progress = progressText.match(ButtonText(window));
+            const QString percent = QString::number(progress.captured(1).toInt());
+            ExpectStatus(window, locale.english ? "Upgrading the firmware: " + percent + "%" : QString());
+            session.Resume();
+            ASSERT_TRUE(ProcessEventsUntil(
+                [&] { return ButtonText(window) == RESTARTING && !session.bus.Present(session.id); }));
+            ExpectStatus(window, english("The logger restarts with its new firmware..."));
+            session.bus.Replug(session.id);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
+            ExpectStatus(window, english("Writing the settings..."));
+            session.bus.Unplug(session.id);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == QStringLiteral("Input Device"); }));
+            ExpectStatus(window, QStringLiteral("Plug a logger into a USB port."));
+        });
+    }
+}
+
+}  // namespace
