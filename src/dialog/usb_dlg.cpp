@@ -71,6 +71,7 @@ bool CUSBDlg::OnInitDialog() {
     ResetDialogState();
     m_upgradeTransfer.Stop();
     m_loadedTexts.clear();
+    m_loggerSettingsLoaded = false;
     // Without a reader the dialog still runs; it just never finds a logger.
     (void)m_reader.Start();
 

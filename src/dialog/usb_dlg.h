@@ -142,6 +142,10 @@ public:
     // Whether the link to a logger is open: false from the moment the reader
     // has found it gone, before the tick that tells the loss.
     bool LoggerOpen() const;
+    // Whether a logger's settings have been put on the form since the dialog
+    // started (a logger loaded with "Lock Settings" ticked leaves the form as
+    // it was). They stay after the logger is unplugged.
+    bool LoggerSettingsLoaded() const { return m_loggerSettingsLoaded; }
 
     // The image on its way to the logger, driven by the reader thread.
     UpgradeTransfer& Transfer() { return m_upgradeTransfer; }
@@ -186,6 +190,7 @@ private:
     // The logger plugged last has been told that its upgrade image is
     // missing; told again only after the next plug.
     bool m_imageProblemShown = false;
+    bool m_loggerSettingsLoaded = false;
     // The identity texts as last loaded into their edits: the text shown and
     // the logger's bytes behind it.
     struct LoadedText {

@@ -30,6 +30,7 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     window.Profiles().SetDialogTick([this, &dlg] {
         if (timer_.Armed(TIMER_ID)) dlg.OnTimer(TIMER_ID);
     });
+    window.Profiles().SetLoggerSettingsLoaded([&dlg] { return dlg.LoggerSettingsLoaded(); });
     dlg.OnInitDialog();
     if (onOpened) QTimer::singleShot(0, &window, [this, &window] { onOpened(window); });
     // While a tick waits on the logger (a write the logger holds back can
