@@ -21,7 +21,9 @@
 #include "ui/main_window.h"
 
 void QtFrontEnd::DoModal(CUSBDlg& dlg) {
-    MainWindow window(dlg.form(), QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
+    QString caption = QString::fromUtf16(DIALOG_CAPTION);
+    if (!captionNote.isEmpty()) caption += QStringLiteral(" - ") + captionNote;
+    MainWindow window(dlg.form(), caption, DIALOG_WIDTH, DIALOG_HEIGHT);
     // Closing stops the reader; while it sends an image the window asks first.
     window.SetImageBeingSent([&dlg] { return dlg.ImageBeingSent(); });
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
@@ -111,7 +113,8 @@ bool PlatformNamed(int argc, char** argv) {
 
 }  // namespace
 
-int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function<void(MainWindow&)> onOpened) {
+int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function<void(MainWindow&)> onOpened,
+                         const QString& captionNote) {
     const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     if (!PlatformNamed(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -133,6 +136,7 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
     QtMessageBoxHost boxes;
     QtFrontEnd frontEnd(boxes);
     frontEnd.onOpened = std::move(onOpened);
+    frontEnd.captionNote = captionNote;
     theApp.InitInstance(frontEnd, access);
     if (!theApp.m_refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), ToUtf8(theApp.m_refusal).c_str());
