@@ -117,7 +117,9 @@ public:
     void KeepCelsiusOnly();
     void ApplyTimeZone();            // EVT_TIME_ZONE
     void ApplyDateFormat();          // EVT_DATE_FORMAT
-    void ParseTimeZoneItem();
+    // Sets g_zoneMinutes from the selected item; false (and g_zoneMinutes
+    // kept) when it does not parse.
+    bool ParseTimeZoneItem();
     void RefreshClock();
     // Selects the time-zone item of `offset` minutes east of UTC, or
     // "UTC+00:00" when the list has none.
@@ -191,6 +193,10 @@ private:
     // missing; told again only after the next plug.
     bool m_imageProblemShown = false;
     bool m_loggerSettingsLoaded = false;
+    // The offset the time-zone list gave at its revision m_zoneRevision, so
+    // that a tick parses the selected item only after the list has changed.
+    std::optional<uint64_t> m_zoneRevision;
+    int32_t m_zoneParsed = 0;
     // The identity texts as last loaded into their edits: the text shown and
     // the logger's bytes behind it.
     struct LoadedText {
