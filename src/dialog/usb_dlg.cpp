@@ -71,6 +71,8 @@ bool CUSBDlg::OnInitDialog() {
     ResetDialogState();
     m_upgradeTransfer.Stop();
     m_loadedTexts.clear();
+    m_loggerSettingsLoaded = false;
+    m_zoneRevision.reset();
     // Without a reader the dialog still runs; it just never finds a logger.
     (void)m_reader.Start();
 

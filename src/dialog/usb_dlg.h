@@ -117,7 +117,9 @@ public:
     void KeepCelsiusOnly();
     void ApplyTimeZone();            // EVT_TIME_ZONE
     void ApplyDateFormat();          // EVT_DATE_FORMAT
-    void ParseTimeZoneItem();
+    // Sets g_zoneMinutes from the selected item; false (and g_zoneMinutes
+    // kept) when it does not parse.
+    bool ParseTimeZoneItem();
     void RefreshClock();
     // Selects the time-zone item of `offset` minutes east of UTC, or
     // "UTC+00:00" when the list has none.
@@ -142,6 +144,10 @@ public:
     // Whether the link to a logger is open: false from the moment the reader
     // has found it gone, before the tick that tells the loss.
     bool LoggerOpen() const;
+    // Whether a logger's settings have been put on the form since the dialog
+    // started (a logger loaded with "Lock Settings" ticked leaves the form as
+    // it was). They stay after the logger is unplugged.
+    bool LoggerSettingsLoaded() const { return m_loggerSettingsLoaded; }
 
     // The image on its way to the logger, driven by the reader thread.
     UpgradeTransfer& Transfer() { return m_upgradeTransfer; }
@@ -186,6 +192,11 @@ private:
     // The logger plugged last has been told that its upgrade image is
     // missing; told again only after the next plug.
     bool m_imageProblemShown = false;
+    bool m_loggerSettingsLoaded = false;
+    // The offset the time-zone list gave at its revision m_zoneRevision, so
+    // that a tick parses the selected item only after the list has changed.
+    std::optional<uint64_t> m_zoneRevision;
+    int32_t m_zoneParsed = 0;
     // The identity texts as last loaded into their edits: the text shown and
     // the logger's bytes behind it.
     struct LoadedText {

@@ -16,7 +16,7 @@ bool StartsWithIgnoringCase(const std::u16string& text, const std::u16string& pr
 }  // namespace
 
 Form::Form(std::vector<Control> controls)
-    : controls_(std::move(controls)), invalidations_(controls_.size(), 0) {
+    : controls_(std::move(controls)), invalidations_(controls_.size(), 0), revisions_(controls_.size(), 0) {
     for (size_t i = 0; i < controls_.size(); ++i) {
         if (controls_[i].id != 0) byId_.emplace_back(controls_[i].id, i);
     }
@@ -78,6 +78,7 @@ Control& Form::Find(int id) {
 const Control& Form::Find(int id) const { return const_cast<Form*>(this)->Find(id); }
 
 void Form::Changed(std::unique_lock<std::mutex>& lock, size_t index) {
+    ++revisions_[index];
     TellObserver(lock, [index](FormObserver& o) { o.ControlChanged(index); });
 }
 
@@ -100,11 +101,12 @@ void Form::SetWindowText(int id, std::u16string text) {
     {
         std::unique_lock lock(mutex_);
         Control& c = Find(id);
+        edit = c.kind == ControlKind::Edit || c.kind == ControlKind::EditCentred;
+        if (!edit && c.text == text) return;
         c.text = std::move(text);
         const int length = static_cast<int>(c.text.size());
         c.selStart = std::min(c.selStart, length);
         c.selEnd = std::min(c.selEnd, length);
-        edit = c.kind == ControlKind::Edit || c.kind == ControlKind::EditCentred;
         Changed(lock, IndexOf(id));
     }
     if (edit) Notify(id, Notification::EnChange);
@@ -226,6 +228,12 @@ int Form::InvalidationCount(int id) const {
     std::unique_lock lock(mutex_);
     const size_t index = IndexOf(id);
     return index < controls_.size() ? invalidations_[index] : 0;
+}
+
+uint64_t Form::Revision(int id) const {
+    std::unique_lock lock(mutex_);
+    const size_t index = IndexOf(id);
+    return index < controls_.size() ? revisions_[index] : 0;
 }
 
 void Form::UserTypes(int id, std::u16string text) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -18,7 +19,9 @@
 //   - a list selection or a tick set by the program sends nothing;
 //   - a user's pick sends CBN_SELCHANGE, a user's click BN_CLICKED.
 // Notifications are delivered synchronously on the calling thread, after the
-// change, with no lock held.
+// change, with no lock held. A label's or a button's text set to what it
+// already holds changes nothing, and nobody is told; an edit's still sends
+// EN_CHANGE, as on Windows.
 //
 // Observers too are told on the thread that made the change, after it, with
 // no lock of the form held (they may read the form): the dialog's thread for
@@ -112,6 +115,9 @@ public:
     void InvalidateControl(int id);
     // How many times the area under the control was invalidated.
     int InvalidationCount(int id) const;
+    // Advances with every change of the control that observers are told of:
+    // logic that derives a value from a control may keep it while this stays.
+    uint64_t Revision(int id) const;
 
     // User side: what a person does through the front end.
     void UserTypes(int id, std::u16string text);
@@ -131,6 +137,7 @@ private:
     int observerCalls_ = 0;
     std::vector<Control> controls_;
     std::vector<int> invalidations_;
+    std::vector<uint64_t> revisions_;
     // (id, index) of every control with an id, by id: every call names its
     // control by id, many times in every tick of the dialog.
     std::vector<std::pair<int, size_t>> byId_;

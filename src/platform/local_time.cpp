@@ -8,12 +8,20 @@ namespace {
 
 class SystemLocalClock : public LocalClock {
 public:
+    // Also asked on every tick: the calendar time is worked out once a
+    // second, as it changes.
     LocalTime GetLocalTime() override {
+        thread_local std::time_t takenAt = -1;
+        thread_local LocalTime taken;
         const std::time_t now = std::time(nullptr);
-        std::tm parts{};
-        localtime_r(&now, &parts);
-        return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+        if (now != takenAt) {
+            std::tm parts{};
+            localtime_r(&now, &parts);
+            taken = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                     parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+            takenAt = now;
+        }
+        return taken;
     }
     // Asked on every tick of the dialog's timer; the time zone is looked up
     // again (tzset reads the zone file) at most once a second.

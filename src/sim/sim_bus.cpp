@@ -167,6 +167,7 @@ void SimBus::ComeBackLocked() {
 void SimBus::Modify(int id, const std::function<void(SimLogger&)>& change) {
     std::lock_guard lock(mutex_);
     change(slots_.at(id)->logger);
+    Changed();  // a read under way sees new faults at once
 }
 
 std::vector<Report> SimBus::Received(int id) {
@@ -433,7 +434,11 @@ ReadOutcome SimBus::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, i
         if (!slot->inbox.empty()) until = std::min(until, slot->inbox.front().due);
         const unsigned seen = changes_.load();
         lock.unlock();
-        WaitUntil([&] { return changes_.load() != seen; }, until);
+        // Every change a read waits for is notified (Changed): no recheck
+        // within the wait, so an idle logger's reader wakes once a slice.
+        const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(until - Now()) +
+                           std::chrono::milliseconds(1);
+        WaitUntil([&] { return changes_.load() != seen; }, until, {}, std::max(whole, std::chrono::milliseconds(1)));
         lock.lock();
     }
 }

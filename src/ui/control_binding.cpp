@@ -142,7 +142,11 @@ QWidget* CreatePicker(const Control&, size_t, QWidget* parent, UserActions&) {
 
 void ApplyLabel(BoundControl& bound, const Control& control, bool) {
     auto* label = static_cast<QLabel*>(bound.widget);
-    label->setText(ToQString(control.text));
+    const QString text = ToQString(control.text);
+    // Its font and margins follow from its text alone: a label told of
+    // another change (enabling) is not fitted again.
+    if (label->text() == text) return;
+    label->setText(text);
     FitFont(label, {label->text()}, LabelRoom(label));
     // A fitted text keeps its baseline in line with the labels beside it.
     const int drop = QFontMetrics(label->parentWidget()->font()).ascent() - QFontMetrics(label->font()).ascent();
@@ -185,8 +189,10 @@ void ApplyList(BoundControl& bound, const Control& control, bool) {
 
 void ApplyCheckBox(BoundControl& bound, const Control& control, bool) {
     auto* box = static_cast<QCheckBox*>(bound.widget);
-    box->setText(ToQString(control.text));
-    FitFont(box, {box->text()}, CheckBoxRoom(box));
+    if (const QString text = ToQString(control.text); box->text() != text) {
+        box->setText(text);
+        FitFont(box, {text}, CheckBoxRoom(box));
+    }
     box->setChecked(control.check == 1);
 }
 

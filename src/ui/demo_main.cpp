@@ -1,17 +1,16 @@
 // The same tool over a simulated logger that is plugged in a second after the
-// window opens: to try the tool without hardware. The logger has its alarm
-// on, so that every field of the form can be tried; its firmware and third
-// channel can be chosen, so that the upgrade and each form can be tried too.
+// window opens: to try the tool without hardware. Its firmware and third
+// channel can be chosen, so that the upgrade and each form can be tried too,
+// and the window's context menu unplugs it and plugs it or another in.
 #include <QTimer>
 
 #include <cstdio>
 #include <string>
 
-#include "params/block_bytes.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
-#include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
+#include "ui/demo_logger_menu.h"
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
 #include "ui/window_command_line.h"
@@ -38,26 +37,29 @@ int main(int argc, char** argv) {
                            "                      configured, with a stand-in image\n"
                            "  --type TYPE         its third channel: illuminance (default), noise or wind,\n"
                            "                      with +slow for answers 2 ms late, +stale for a logger that\n"
-                           "                      restarts from its upgrade still on its old firmware\n"};
+                           "                      restarts from its upgrade still on its old firmware\n"
+                           "The logger answers in the next 1 ms USB frame, as a real one does. Right-click the\n"
+                           "window to unplug it, plug it in again or plug in a logger of another type.\n"};
     if (const auto status = TakeProgramOptions(argc, argv, help, {{"--firmware", &firmware}, {"--type", &type}})) {
         return *status;
     }
     SimBus bus;
-    SimLogger logger;
-    if (const std::string error = LoggerFromText(type + "@" + VersionDigits(firmware), 0, logger); !error.empty()) {
+    SimLogger first;
+    if (const std::string error = DemoLogger(type + "@" + VersionDigits(firmware), 0, first); !error.empty()) {
         std::fprintf(stderr, "datalogger-config-demo: %s\nRun with --help for the options.\n", error.c_str());
         return 2;
     }
-    std::vector<uint8_t> block = logger.Block();
-    WriteBlockNumber(block, BLOCK_SETTINGS_WORD, ReadBlockNumber(block, BLOCK_SETTINGS_WORD) | SET_ALARM_ENABLED);
-    SimLogger demo(block);
-    demo.faults = logger.faults;  // as the --type text asked (+frames, +slow, +stale)
+    DemoLoggerMenu loggers(bus);
 
     InstallStandInImages();
     // The demo drives no real logger: a tool the user runs beside it is not
     // another copy of it.
     SetNamedMutexScope("demo");
-    return RunConfigurationTool(argc, argv, bus, [&bus, demo](MainWindow& window) {
-        QTimer::singleShot(1000, &window, [&bus, demo] { bus.Plug(demo); });
-    });
+    return RunConfigurationTool(
+        argc, argv, bus,
+        [&loggers, first](MainWindow& window) {
+            window.SetMoreMenuEntries([&loggers](QMenu& menu) { loggers.AddEntries(menu); });
+            QTimer::singleShot(1000, &window, [&loggers, first] { loggers.Plug(first); });
+        },
+        QStringLiteral("Demo with a simulated logger"));
 }

@@ -223,6 +223,10 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(profiles_->OpenAction());
     menu.addAction(profiles_->SaveAction());
     menu.addSeparator();
+    if (moreEntries_) {
+        moreEntries_(menu);
+        menu.addSeparator();
+    }
     QAction* about = menu.addAction(QString::fromUtf16(IDS_ABOUTBOX_TEXT));
     if (menu.exec(event->globalPos()) == about) OnSysCommand(IDM_ABOUTBOX);
 }

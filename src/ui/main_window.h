@@ -11,6 +11,8 @@
 #include "ui/profile_menu.h"
 #include "ui/status_line.h"
 
+class QMenu;
+
 // The main dialog's window: renders the Form control by control through the
 // binding, feeds a person's actions into it, follows the program's changes
 // (from any thread: changes made elsewhere are carried to the GUI thread),
@@ -41,6 +43,9 @@ public:
     // "Open profile..." and "Save profile...", on the context menu and by
     // their shortcuts.
     ProfileMenu& Profiles() { return *profiles_; }
+    // Entries of the context menu's own, added above "About" each time it
+    // opens (so they may follow the state of the moment).
+    void SetMoreMenuEntries(std::function<void(QMenu&)> add) { moreEntries_ = std::move(add); }
 
     // Every way of ending the dialog comes through here: the close box
     // (through reject), Escape, and Enter outside a push button.
@@ -76,6 +81,7 @@ private:
     size_t typing_ = SIZE_MAX;  // the edit whose typing is being passed on
     std::function<bool()> imageBeingSent_;
     std::function<bool(QWidget&)> closeQuestion_;
+    std::function<void(QMenu&)> moreEntries_;
     bool asking_ = false;  // the close question is open
     ProfileMenu* profiles_;  // a child of the window
     StatusLine* status_;  // a child of the window, below the form

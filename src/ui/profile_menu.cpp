@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/utf8.h"
 #include "profile/profile_file.h"
 #include "profile/profile_form.h"
+#include "ui/qt_message_box_host.h"
 
 namespace {
 
@@ -28,6 +30,18 @@ void ShowLines(const std::string& lines) {
 
 std::string PathOf(const QString& chosen) { return QFile::encodeName(chosen).toStdString(); }
 
+// Cancel is the default and the answer to Escape.
+bool AskToSaveDefaults(QWidget& parent) {
+    QMessageBox box(QMessageBox::Warning, QtMessageBoxHost::Caption(),
+                    QStringLiteral("No logger has been loaded: the form holds the tool's defaults, not a "
+                                   "logger's settings."),
+                    QMessageBox::Save | QMessageBox::Cancel, &parent);
+    box.setInformativeText(QStringLiteral("Save the defaults as a profile anyway?"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
 }  // namespace
 
 ProfileMenu::ProfileMenu(QWidget& window, Form& form)
@@ -35,7 +49,8 @@ ProfileMenu::ProfileMenu(QWidget& window, Form& form)
       window_(window),
       form_(form),
       open_(new QAction(QStringLiteral("Open profile..."), &window)),
-      save_(new QAction(QStringLiteral("Save profile..."), &window)) {
+      save_(new QAction(QStringLiteral("Save profile..."), &window)),
+      defaultsQuestion_(&AskToSaveDefaults) {
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     window.addAction(open_);
@@ -68,13 +83,18 @@ void ProfileMenu::Open() {
         return;
     }
     const FillResult fill = FillForm(parsed.profile, form_, tick_);
-    if (fill.ok()) return;
+    if (fill.ok()) {
+        profileOpened_ = true;
+        return;
+    }
     std::string lines = fill.error;
     for (const std::string& line : fill.notSet) lines += (lines.empty() ? "" : "\n") + line;
     ShowLines(lines);
 }
 
 void ProfileMenu::Save() {
+    const bool holdsDefaults = loggerSettingsLoaded_ && !loggerSettingsLoaded_() && !profileOpened_;
+    if (holdsDefaults && !defaultsQuestion_(window_)) return;
     const QString chosen = savePath_();
     if (chosen.isEmpty()) return;
     if (const std::string error = WriteProfileFile(PathOf(chosen), ProfileFromForm(form_)); !error.empty()) {

@@ -14,7 +14,9 @@ class QWidget;
 // Opening puts the profile into the form as a person would set it, so the
 // dialog's handlers and derived displays follow; saving writes the settings
 // the form shows. Every problem is one message box, and a profile that does
-// not fit changes nothing.
+// not fit changes nothing. A form that holds only the tool's defaults (no
+// logger's settings, no profile's) is saved only when the person confirms it:
+// a profile of defaults saved by mistake would configure loggers with them.
 class ProfileMenu : public QObject {
 public:
     // The path a person chose; empty when they cancelled.
@@ -32,6 +34,11 @@ public:
     void SetDialogTick(std::function<void()> tick) { tick_ = std::move(tick); }
     // Replace the file dialogs (QFileDialog by default).
     void SetChoosers(PathChooser openPath, PathChooser savePath);
+    // Whether a logger's settings are on the form. Unset, they always are.
+    void SetLoggerSettingsLoaded(std::function<bool()> loaded) { loggerSettingsLoaded_ = std::move(loaded); }
+    // Asks whether to save a form that holds only the tool's defaults; true
+    // saves. A Save/Cancel message box unless replaced.
+    void SetDefaultsQuestion(std::function<bool(QWidget& parent)> ask) { defaultsQuestion_ = std::move(ask); }
 
     void Open();
     void Save();
@@ -44,4 +51,8 @@ private:
     std::function<void()> tick_;
     PathChooser openPath_;
     PathChooser savePath_;
+    std::function<bool()> loggerSettingsLoaded_;
+    std::function<bool(QWidget&)> defaultsQuestion_;
+    // A profile has been opened into the form: it holds settings, not defaults.
+    bool profileOpened_ = false;
 };

@@ -21,7 +21,9 @@
 #include "ui/main_window.h"
 
 void QtFrontEnd::DoModal(CUSBDlg& dlg) {
-    MainWindow window(dlg.form(), QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
+    QString caption = QString::fromUtf16(DIALOG_CAPTION);
+    if (!captionNote.isEmpty()) caption += QStringLiteral(" - ") + captionNote;
+    MainWindow window(dlg.form(), caption, DIALOG_WIDTH, DIALOG_HEIGHT);
     // Closing stops the reader; while it sends an image the window asks first.
     window.SetImageBeingSent([&dlg] { return dlg.ImageBeingSent(); });
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
@@ -30,6 +32,7 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     window.Profiles().SetDialogTick([this, &dlg] {
         if (timer_.Armed(TIMER_ID)) dlg.OnTimer(TIMER_ID);
     });
+    window.Profiles().SetLoggerSettingsLoaded([&dlg] { return dlg.LoggerSettingsLoaded(); });
     dlg.OnInitDialog();
     if (onOpened) QTimer::singleShot(0, &window, [this, &window] { onOpened(window); });
     // While a tick waits on the logger (a write the logger holds back can
@@ -110,7 +113,8 @@ bool PlatformNamed(int argc, char** argv) {
 
 }  // namespace
 
-int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function<void(MainWindow&)> onOpened) {
+int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function<void(MainWindow&)> onOpened,
+                         const QString& captionNote) {
     const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     if (!PlatformNamed(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -132,6 +136,7 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
     QtMessageBoxHost boxes;
     QtFrontEnd frontEnd(boxes);
     frontEnd.onOpened = std::move(onOpened);
+    frontEnd.captionNote = captionNote;
     theApp.InitInstance(frontEnd, access);
     if (!theApp.m_refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), ToUtf8(theApp.m_refusal).c_str());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 #include "app/dialog_front_end.h"
@@ -20,6 +22,8 @@ public:
 
     // Called from the window's event loop once it runs, with the window.
     std::function<void(MainWindow&)> onOpened;
+    // Said after the dialog's caption in the window's title, when not empty.
+    QString captionNote;
 
 private:
     QtTimerHost timer_;
@@ -27,6 +31,7 @@ private:
 };
 
 // The program: a QApplication, the message boxes and the application object
-// over `access`. `onOpened` runs once the main window's loop runs.
+// over `access`. `onOpened` runs once the main window's loop runs; the
+// window's title adds `captionNote` to the dialog's caption.
 int RunConfigurationTool(int argc, char** argv, HidAccess& access,
-                         std::function<void(MainWindow&)> onOpened = {});
+                         std::function<void(MainWindow&)> onOpened = {}, const QString& captionNote = {});

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "dialog/form/clock_record.h"
 #include "dialog/form_table.h"
 #include "dialog/pending_events.h"
+#include "platform/utf8.h"
 #include "support/dialog_rig.h"
 
 namespace {
@@ -93,6 +96,51 @@ TEST(Clock, DateFormatsAndWhenTheLabelsAreWritten) {
         EXPECT_EQ(rig.Text(IDC_DATE_TEXT), text);
     }
     EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+// The tick runs every 50 ms, mostly with nothing to do: within a second it
+// writes and repaints nothing, and the second after it, the time alone.
+TEST(Clock, ATickWithinTheSecondChangesNothing) {
+    class Counting : public FormObserver {
+    public:
+        void ControlChanged(size_t index) override { ++changed[index]; }
+        void FocusChanged(size_t) override {}
+        void Invalidated(size_t index) override { ++invalidated[index]; }
+        std::map<size_t, int> changed;
+        std::map<size_t, int> invalidated;
+    };
+    DialogRig rig;
+    rig.clock.now = {2025, 3, 7, 10, 20, 30};
+    rig.Tick();
+    rig.Tick();  // date and time written
+    Counting observer;
+    rig.form().SetObserver(&observer);
+    for (int i = 0; i < 3; ++i) rig.Tick();
+    EXPECT_TRUE(observer.changed.empty());
+    EXPECT_TRUE(observer.invalidated.empty());
+
+    rig.clock.now.second = 31;
+    rig.Tick();
+    const size_t time = rig.form().IndexOf(IDC_TIME_TEXT);
+    EXPECT_EQ(observer.changed, (std::map<size_t, int>{{time, 1}}));
+    EXPECT_EQ(observer.invalidated, (std::map<size_t, int>{{time, 1}}));
+    rig.form().SetObserver(nullptr);
+}
+
+// A zone the program selects (a logger's stored zone) raises no
+// notification; the clock follows it at the next refresh all the same.
+TEST(Clock, FollowsAZoneSelectedWithoutANotification) {
+    DialogRig rig;
+    rig.clock.bias = -480;
+    rig.clock.now = {2025, 3, 7, 10, 20, 30};
+    rig.Tick();
+    ASSERT_EQ(g_clock.hour, 10);
+    for (const auto& [zone, hour] : std::vector<std::pair<std::u16string, int>>{{u"UTC+09:00", 11}, {u"UTC+00:00", 2}}) {
+        SCOPED_TRACE(ToUtf8(zone));
+        rig.form().SetCurSel(IDC_TIME_ZONE, ZoneItem(zone));
+        rig.Tick();
+        EXPECT_EQ(g_clock.hour, hour);
+    }
 }
 
 }  // namespace

@@ -72,4 +72,40 @@ TEST(FormObserver, IsToldOutsideTheFormsLock) {
     detached.wait();
 }
 
+// What the dialog sets again and again (its labels and button on every load
+// and loss) costs the window nothing when it is what they already show; an
+// edit still sends EN_CHANGE, which its handler relies on.
+TEST(FormObserver, ATextSetAgainIsToldOnlyForAnEdit) {
+    class Counting : public FormObserver {
+    public:
+        void ControlChanged(size_t) override { ++changes; }
+        void FocusChanged(size_t) override {}
+        void Invalidated(size_t) override {}
+        int changes = 0;
+    };
+    const struct {
+        int id;
+        bool told;
+    } cases[] = {{BUTTON, false}, {EDIT, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Form form = TwoControls();
+        int notifications = 0;
+        form.SetNotificationSink([&](int, Notification) { ++notifications; });
+        form.SetWindowText(c.id, u"Configure");
+        Counting observer;
+        form.SetObserver(&observer);
+        const uint64_t revision = form.Revision(c.id);
+        const int notified = notifications;
+
+        form.SetWindowText(c.id, u"Configure");
+        EXPECT_EQ(observer.changes, c.told ? 1 : 0);
+        EXPECT_EQ(notifications - notified, c.told ? 1 : 0);
+        EXPECT_EQ(form.Revision(c.id) != revision, c.told);
+        form.SetWindowText(c.id, u"配置中...");
+        EXPECT_EQ(observer.changes, c.told ? 2 : 1);
+        form.SetObserver(nullptr);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 // The window's "Open profile..." and "Save profile...": a saved profile opens
 // back into the form over the dialog's own ticks, a profile that does not fit
-// changes nothing and says why in one box, and both have their shortcuts.
+// changes nothing and says why in one box, a form that holds only the
+// defaults is saved only when the person confirms it, and both have their
+// shortcuts.
 // The dialog runs as the program runs it, over a simulated logger.
 #include <QAction>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -38,27 +41,33 @@ void WriteFile(const QString& path, const std::string& text) {
     std::ofstream(path.toStdString(), std::ios::binary) << text;
 }
 
-// The program's dialog and window over one simulated logger; the file
-// dialogs answer `path`.
+// The program's dialog and window over one simulated logger, or none; the
+// file dialogs answer `path`, and the question before saving the defaults
+// answers `saveDefaults`.
 class Session {
 public:
-    Session() {
+    explicit Session(bool withLogger = true) : withLogger_(withLogger) {
         SetHidAccess(&bus);
-        bus.Plug();
+        if (withLogger_) bus.Plug();
     }
     ~Session() { SetHidAccess(nullptr); }
 
-    // Runs `script` in the dialog's loop once the logger is loaded.
+    // Runs `script` in the dialog's loop once the logger is loaded (at once
+    // without one).
     void Run(const std::function<void(MainWindow&, Form&)>& script) {
         QtFrontEnd frontEnd(boxes);
         CUSBDlg dlg(frontEnd.Timer());
         frontEnd.onOpened = [&](MainWindow& window) {
             window.Profiles().SetChoosers([this] { return path; }, [this] { return path; });
+            window.Profiles().SetDefaultsQuestion([this](QWidget&) {
+                ++defaultsQuestions;
+                return saveDefaults;
+            });
             const auto loaded = [&] {
                 return qobject_cast<QPushButton*>(window.ControlWidget(IDC_CONFIGURE))->text() ==
                        QStringLiteral("Configure");
             };
-            if (ProcessEventsUntil(loaded)) {
+            if (!withLogger_ || ProcessEventsUntil(loaded)) {
                 script(window, dlg.form());
             } else {
                 ADD_FAILURE() << "the logger was not loaded";
@@ -79,6 +88,11 @@ public:
     RecordedMessages messages;  // in the place of the Qt boxes: none may wait for a person
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("cold-room.json"));
+    bool saveDefaults = false;
+    int defaultsQuestions = 0;
+
+private:
+    bool withLogger_;
 };
 
 // A person turns the alarm over (the limits follow it on the next tick, so
@@ -115,6 +129,40 @@ TEST(ProfileMenu, ASavedProfileOpensBackAfterTheFormWasChanged) {
         // The derived display follows as it does for typing.
         EXPECT_TRUE(ProcessEventsUntil([&] { return form.GetWindowText(IDC_MAX_REC_TIME) == recordingTime; }));
     });
+    EXPECT_TRUE(session.messages.Texts().empty());
+    // The form held the logger's settings: nothing to warn of.
+    EXPECT_EQ(session.defaultsQuestions, 0);
+}
+
+TEST(ProfileMenu, WithNoLoggerLoadedTheDefaultsAreSavedOnlyWhenThePersonConfirms) {
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "declined");
+        Session session(false);
+        session.saveDefaults = confirmed;
+        std::string shown;
+        session.Run([&](MainWindow& window, Form& form) {
+            shown = Shown(form);
+            window.Profiles().SaveAction()->trigger();
+        });
+        EXPECT_EQ(session.defaultsQuestions, 1);
+        EXPECT_EQ(QFile::exists(session.path), confirmed);
+        if (confirmed) {
+            EXPECT_EQ(FileText(session.path), shown);
+        }
+    }
+}
+
+TEST(ProfileMenu, AFormFilledFromAProfileIsSavedWithoutAQuestion) {
+    Session session(false);
+    WriteFile(session.path,
+              R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Freezer"}})");
+    session.Run([&](MainWindow& window, Form& form) {
+        window.Profiles().OpenAction()->trigger();
+        ASSERT_EQ(form.GetWindowText(IDC_DEVICE_NAME), u"Freezer");
+        window.Profiles().SaveAction()->trigger();
+    });
+    EXPECT_EQ(session.defaultsQuestions, 0);
+    EXPECT_NE(FileText(session.path).find("Freezer"), std::string::npos);
     EXPECT_TRUE(session.messages.Texts().empty());
 }
 

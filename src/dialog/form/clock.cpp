@@ -16,7 +16,7 @@ constexpr char16_t TIME_ZONE_FIELD[] = u"Invalid time zone parameter";
 
 // The selected item reads "UTC+hh:mm": sign at index 3, hours at 4 and 5,
 // minutes from 7.
-void CUSBDlg::ParseTimeZoneItem() {
+bool CUSBDlg::ParseTimeZoneItem() {
     const std::u16string item = m_form.GetLBText(IDC_TIME_ZONE, m_form.GetCurSel(IDC_TIME_ZONE));
     const std::u16string hoursText = item.size() > 4 ? item.substr(4, 2) : std::u16string();
     const std::u16string minutesText = item.size() > 7 ? item.substr(7) : std::u16string();
@@ -24,15 +24,26 @@ void CUSBDlg::ParseTimeZoneItem() {
     int32_t minutes = 0;
     const bool hoursValid = ValidateInteger(hoursText, hours, 0, 12, TIME_ZONE_FIELD) == VALID_OK;
     const bool minutesValid = ValidateInteger(minutesText, minutes, 0, 59, TIME_ZONE_FIELD) == VALID_OK;
-    if (!hoursValid || !minutesValid) return;
+    if (!hoursValid || !minutesValid) return false;
     g_zoneMinutes = 60 * hours + minutes;
     if (item[3] == u'-') g_zoneMinutes = -g_zoneMinutes;
+    return true;
 }
 
 void CUSBDlg::RefreshClock() {
     LocalClock& clock = CurrentLocalClock();
     g_pcZoneMinutes = -clock.StandardBias();
-    ParseTimeZoneItem();
+    // Every 50 ms, mostly with nothing else to do: the item is parsed again
+    // only when the list has changed since it last parsed (the same item
+    // gives the same offset), and an item that did not parse is tried, and
+    // its message shown, again on every tick, as before.
+    const uint64_t zoneRevision = m_form.Revision(IDC_TIME_ZONE);
+    if (m_zoneRevision == zoneRevision) {
+        g_zoneMinutes = m_zoneParsed;
+    } else if (ParseTimeZoneItem()) {
+        m_zoneRevision = zoneRevision;
+        m_zoneParsed = g_zoneMinutes;
+    }
     const int32_t delta = g_zoneMinutes - g_pcZoneMinutes;
     const LocalTime now = clock.GetLocalTime();
     g_clock = ShiftClock(now.year, now.month, now.day, now.hour, now.minute, now.second, delta);

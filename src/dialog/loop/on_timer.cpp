@@ -133,6 +133,7 @@ void CUSBDlg::LoadOpenedDevice() {
         Events().DeviceRefused();
         return;
     }
+    if (usable && loadAll) m_loggerSettingsLoaded = true;
     if (!usable) {
         if (restarting) {
             RetryRestartLoad();
