@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "params/alert_conversions.h"
 #include "params/field_validators.h"
 #include "platform/format_text.h"
+#include "platform/utf8.h"
 #include "profile/profile_form.h"
 
 namespace {
@@ -32,13 +35,40 @@ bool SameAsShown(const ProfileSettingInfo& info, const SettingValue& shown, cons
     return AsShown(info.kind, *shownText) == AsShown(info.kind, *wantedText);
 }
 
+// The tenths of a degree Celsius the tool writes for a temperature limit
+// typed in Fahrenheit or Celsius; none when the text is not a number.
+std::optional<int64_t> WrittenTenths(const std::u16string& text, bool fahrenheit) {
+    double value = 0;
+    const double widest = std::numeric_limits<double>::max();
+    if (ValidateDecimal(text, value, -widest, widest) != VALID_OK) return std::nullopt;
+    return RecordNumber((fahrenheit ? CelsiusFromFahrenheitEntry(value) : value) * 10);
+}
+
 }  // namespace
 
 std::vector<SettingDifference> CompareProfileWithForm(const Profile& profile, const Form& form) {
     std::vector<SettingDifference> differences;
     for (const ProfileSetting& s : profile.settings) {
         const SettingValue shown = ShownValue(form, *s.info);
-        if (!SameAsShown(*s.info, shown, s.value)) differences.push_back({s.info, shown, s.value});
+        const ProfileSettingInfo* unit = s.info->unitSetting.empty() ? nullptr : FindProfileSetting(s.info->unitSetting);
+        const SettingValue shownUnit = unit ? ShownValue(form, *unit) : SettingValue();
+        const ProfileSetting* given = unit ? profile.Find(unit->name) : nullptr;
+        const SettingValue wantedUnit = given ? given->value : shownUnit;
+        if (unit == nullptr || shownUnit == wantedUnit) {
+            if (!SameAsShown(*s.info, shown, s.value)) differences.push_back({s.info, shown, s.value, {}});
+            continue;
+        }
+        const std::string units =
+            "logger in " + ToUtf8(std::get<std::u16string>(shownUnit)) + ", profile in " +
+            ToUtf8(std::get<std::u16string>(wantedUnit));
+        if (unit->name == "temperature_unit") {
+            const auto tenths = [](const SettingValue& value, const SettingValue& in) {
+                return WrittenTenths(std::get<std::u16string>(value), std::get<std::u16string>(in) == u"℉");
+            };
+            const std::optional<int64_t> logger = tenths(shown, shownUnit), wanted = tenths(s.value, wantedUnit);
+            if (logger && wanted && *logger == *wanted) continue;
+        }
+        differences.push_back({s.info, shown, s.value, units});
     }
     return differences;
 }
