@@ -70,6 +70,7 @@ public:
         CliContext context{bus, out, err};
         context.stop = &stop;
         context.workerProgram = workerProgram;
+        context.inFd = inFd;
         return RunCli(static_cast<int>(argv.size()), argv.data(), context);
     }
 
@@ -86,6 +87,8 @@ public:
     StopRequests stop;
     // What --all starts for each logger; empty: the tool's own program.
     std::string workerProgram;
+    // Where a profile given as "-" is read from.
+    int inFd = 0;
 
 private:
     std::string folder_;
