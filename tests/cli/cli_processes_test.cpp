@@ -27,14 +27,14 @@ struct Ran {
 
 // The simulated tool started over the loggers `loggers` describes, its
 // standard output and error into files of `folder` (or standard error onto
-// the descriptor `errFd`).
+// the descriptor `errFd`), its standard input from the file `in` when given.
 struct Started {
     pid_t pid = -1;
     std::string out, err;  // their files
 };
 
 Started StartSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder,
-                     int errFd = -1) {
+                     int errFd = -1, const std::string& in = "") {
     Started started{-1, folder + "/out", folder + "/err"};
     args.insert(args.begin(), CLI_SIM_PROGRAM);
     std::vector<char*> argv;
@@ -49,6 +49,7 @@ Started StartSimTool(const std::string& loggers, std::vector<std::string> args, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!in.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     if (errFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     } else {
@@ -119,6 +120,24 @@ TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
     }
 }
 
+// --all reads a profile on standard input once and hands it to its workers;
+// their JSON lines come through as they wrote them.
+TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Piped"}})");
+    const Ran ran = Finish(StartSimTool("noise,wind+unplug=14", {"--all", "apply", "--json", "-"}, rig.Path(""), -1, profile));
+    EXPECT_EQ(ran.status, CLI_LOGGER_FAILED) << ran.err;
+    std::vector<std::string> lines = Lines(ran.out);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u) << ran.out;
+    const nlohmann::json written = nlohmann::json::parse(lines[0]), unplugged = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(written["name"], "Piped");
+    EXPECT_EQ(written["outcome"], "written and verified");
+    EXPECT_EQ(unplugged["path"], "/dev/hidraw-sim1");
+    EXPECT_EQ(unplugged["status"], CLI_LOGGER_FAILED);
+}
+
 // Under --all every line of check names the logger it is about, also the
 // logger that agrees with the profile.
 TEST(CliProcesses, EveryLineOfCheckAllNamesItsLogger) {
@@ -164,6 +183,12 @@ TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
     EXPECT_EQ(version.status, CLI_OK);
     EXPECT_EQ(version.out.rfind("datalogger-cli V", 0), 0u) << version.out;
     EXPECT_EQ(RunSimTool("", {"frobnicate"}, rig.Path("")).status, CLI_USAGE);
+    for (const char* part : {"DATALOGGER_CLI_SIM", "+unplug=N", "+silent[=N]", "+holdwrites=N", "+failwrites=N"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    const Ran wrong = RunSimTool("noise+unplug", {"list"}, rig.Path(""));
+    EXPECT_EQ(wrong.status, CLI_USAGE);
+    EXPECT_NE(wrong.err.find("\"+unplug\" needs a count: +unplug=N"), std::string::npos) << wrong.err;
 }
 
 // A closed terminal (SIGHUP) or a reader of standard error that has gone
