@@ -106,6 +106,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_flag("--verbose", o.verbose, "say each step with each logger: reading, upgrading, writing, verifying")
         ->excludes(quiet);
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
+    app.add_flag("--worker-progress", o.workerProgress, "")->group("");  // its progress to the parent's terminal
     app.get_formatter()->column_width(34);
 
     const char* const profileHelp = "the profile file; - reads it from standard input";

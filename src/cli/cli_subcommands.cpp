@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/apply_verdict.h"
+#include "cli/progress_relay.h"
 #include "cli/refusal_reason.h"
 #include "cli/run_log.h"
 #include "cli/workers.h"
@@ -188,13 +189,18 @@ int CliSubcommands::Show() {
 void CliSubcommands::Progress(uint32_t sent, uint32_t size) {
     if (size == 0 || o_.quiet) return;
     const int percent = static_cast<int>(uint64_t{sent} * 100 / size);
+    if (o_.workerProgress) {
+        if (percent == shownPercent_) return;
+        shownPercent_ = percent;
+        const std::string line = std::to_string(percent) + '\n';
+        // The parent shows it; a parent gone takes nothing more.
+        if (write(WORKER_PROGRESS_FD, line.data(), line.size()) < 0) o_.workerProgress = false;
+        return;
+    }
     if (c_.terminal) {
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
-        const int bar = percent / 5;
-        c_.err << "\rupgrading the firmware [" << std::string(static_cast<size_t>(bar), '#')
-               << std::string(static_cast<size_t>(20 - bar), ' ') << "] " << percent << '%'
-               << (sent >= size ? "\n" : "") << std::flush;
+        c_.err << '\r' << ProgressLine(percent) << (sent >= size ? "\n" : "") << std::flush;
         return;
     }
     if (percent / 10 == shownPercent_ / 10 && shownPercent_ >= 0) return;
@@ -350,6 +356,10 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
             return CLI_USAGE;
         }
     }
+    // On a terminal each upgrade's progress is shown as it goes, not with
+    // the worker's other lines when it has ended.
+    ProgressRelay relay(c.err, paths);
+    const bool relayed = c.terminal && !o.quiet && relay.Open();
     std::vector<std::vector<std::string>> argvs;
     for (const std::string& path : paths) {
         std::vector<std::string> args = {"--worker", "--device", path};
@@ -358,11 +368,13 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
             if (arg == "--all") continue;
             args.push_back(arg == "-" && handedProfile >= 0 ? "/dev/fd/" + std::to_string(handedProfile) : arg);
         }
+        if (relayed) args.push_back("--worker-progress");
         argvs.push_back(std::move(args));
     }
     // Each logger's lines as its worker ends, while the others still work.
     CliStatus status = CLI_OK;
     const auto ended = [&](size_t i, const WorkerResult& result) {
+        const auto lock = relay.Lock();
         c.out << result.out;
         std::istringstream err(result.err);
         for (std::string line; std::getline(err, line);) c.err << paths[i] << ": " << line << '\n';
@@ -384,7 +396,10 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         c.err.flush();
         status = Gravest(status, one);
     };
-    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended, guard);
+    if (relayed) relay.Start();
+    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended, guard,
+               relayed ? relay.WriteEnds() : std::vector<int>());
+    relay.Finish();
     if (handedProfile >= 0) close(handedProfile);
     if (c.stop) c.stop->Announce(c.err);
     return status;

@@ -23,6 +23,9 @@ struct CliOptions {
     std::string codePage;
     bool quiet = false;
     bool verbose = false;
+    // A worker of --all whose parent shows the progress on a terminal: it
+    // tells it on WORKER_PROGRESS_FD.
+    bool workerProgress = false;
 };
 
 // The subcommands, each over one logger at a time; each returns its exit

@@ -71,6 +71,7 @@ public:
         context.stop = &stop;
         context.workerProgram = workerProgram;
         context.inFd = inFd;
+        context.terminal = terminal;
         return RunCli(static_cast<int>(argv.size()), argv.data(), context);
     }
 
@@ -89,6 +90,8 @@ public:
     std::string workerProgram;
     // Where a profile given as "-" is read from.
     int inFd = 0;
+    // Standard error taken for a terminal.
+    bool terminal = false;
 
 private:
     std::string folder_;

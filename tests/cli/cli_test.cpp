@@ -486,6 +486,28 @@ TEST(Cli, AWorkerEndedByASignalIsAFailedLoggerWithItsLines) {
                                                 "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
 }
 
+// On a terminal, --all shows each worker's upgrade progress as it comes, as
+// one line updated in place; off a terminal the workers say it themselves.
+TEST(Cli, AllPassesTheUpgradeProgressOnToATerminalAsItComes) {
+    CliRig rig("noise");
+    rig.workerProgram = rig.File("worker.sh", "#!/bin/sh\n"
+                                              "case \"$*\" in\n"
+                                              "  *--worker-progress*) printf '40\\n100\\n' >&4 ;;\n"
+                                              "  *) echo 'upgrading the firmware: 40%' >&2 ;;\n"
+                                              "esac\n"
+                                              "printf '%s\\tSIM-0001\\tLine 2\\twritten and verified\\n' \"$3\"\n");
+    chmod(rig.workerProgram.c_str(), 0700);
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
+    for (const bool terminal : {true, false}) {
+        rig.terminal = terminal;
+        EXPECT_EQ(rig.Run({"--all", "apply", profile}), CLI_OK) << rig.err.str();
+        EXPECT_EQ(rig.err.str(), terminal ? "\r/dev/hidraw-sim0: upgrading the firmware [########            ] 40%"
+                                            "\r/dev/hidraw-sim0: upgrading the firmware [####################] 100%\n"
+                                          : "/dev/hidraw-sim0: upgrading the firmware: 40%\n");
+        EXPECT_EQ(rig.out.str(), "/dev/hidraw-sim0\tSIM-0001\tLine 2\twritten and verified\n");
+    }
+}
+
 // An older logger comes back from its upgrade on another node: watch writes
 // it there once, and does not take it for a new plug.
 TEST(Cli, WatchWritesAnUpgradedLoggerOnceOnTheNodeItCameBackOn) {
