@@ -661,7 +661,7 @@ TEST(Cli, TheCodePageHelpNamesTheChoicesAndTheLocalesDefault) {
     CliRig rig;
     ASSERT_EQ(rig.Run({"--help"}), CLI_OK);
     EXPECT_NE(rig.out.str().find(
-                  "\n  --codepage TEXT                 the ANSI code page of the logger's texts when the locale's is "
+                  "\n  --codepage CP                   the ANSI code page of the logger's texts when the locale's is "
                   "not the one they were written in: 936 Simplified Chinese, 950 Traditional Chinese, 932 Japanese, "
                   "949 Korean, 874 Thai, 1250 to 1258 (default: the locale's, now " +
                   std::to_string(GetACP()) + ")\n"),
