@@ -401,17 +401,21 @@ TEST(Cli, EverySessionLetsGoOfItsLogger) {
     }
 }
 
-// `watch` with a profile, run on a thread of its own until Stop.
+// `watch` with a profile (and `options` after the subcommand), run on a
+// thread of its own until Stop.
 class WatchRun {
 public:
-    explicit WatchRun(CliRig& rig)
+    explicit WatchRun(CliRig& rig, std::vector<std::string> options = {})
         : rig_(rig),
           profile_(rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})")),
+          options_(std::move(options)),
           thread_([this] {
               CliContext context{rig_.bus, out_, rig_.err};
               context.stop = &rig_.stop;
-              const char* argv[] = {"datalogger-cli", "watch", profile_.c_str()};
-              status_ = RunCli(3, argv, context);
+              std::vector<const char*> argv = {"datalogger-cli", "watch"};
+              for (const std::string& option : options_) argv.push_back(option.c_str());
+              argv.push_back(profile_.c_str());
+              status_ = RunCli(static_cast<int>(argv.size()), argv.data(), context);
           }) {}
     // Whether the run has printed `count` lines, waited for up to 20 s.
     bool Printed(size_t count) {
@@ -430,6 +434,7 @@ public:
 private:
     CliRig& rig_;
     const std::string profile_;
+    const std::vector<std::string> options_;
     SharedText printed_;
     std::ostream out_{&printed_};
     int status_ = -1;
@@ -540,6 +545,19 @@ TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
         EXPECT_NE(line.find("\twritten and verified"), std::string::npos) << line;
     }
     EXPECT_TRUE(rig.bus.Received(0).size() > 0 && rig.bus.Received(1).size() > 0);
+}
+
+TEST(Cli, WatchQuietWithJsonSaysOnlyEachLoggersLine) {
+    CliRig rig;
+    WatchRun watch(rig, {"--quiet", "--json"});
+    PlugFromText(rig.bus, "noise@5010");
+    EXPECT_TRUE(watch.Printed(1));
+    EXPECT_EQ(watch.Stop(), CLI_OK);
+    const json line = json::parse(watch.Printed().front());
+    EXPECT_EQ(line["outcome"], "written and verified");
+    EXPECT_EQ(line["firmware"], "V5.016");
+    EXPECT_EQ(rig.err.str().find("waiting for loggers"), std::string::npos) << rig.err.str();
+    EXPECT_EQ(rig.err.str().find("upgrading"), std::string::npos) << rig.err.str();
 }
 
 // Watch comes upon loggers as they are plugged, when their node may not be
