@@ -109,6 +109,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_flag("--verbose", o.verbose, "say each step with each logger: reading, upgrading, writing, verifying");
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
     app.add_flag("--worker-progress", o.workerProgress, "")->group("");  // its progress to the parent's terminal
+    app.add_option("--profile-name", o.profileName, "")->group("");  // the profile as the parent's user named it
     app.get_formatter()->column_width(34);
 
     const char* const profileHelp = "the profile file; - reads it from standard input";
@@ -187,6 +188,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if (!o.profile.empty()) {
         profile = ReadProfileOrSay(context, o.profile);
         if (!profile) return CLI_INVALID;
+        if (!o.profileName.empty()) profile->source = o.profileName;
     }
     if (context.loadFirmware && !o.firmwareDir.empty()) context.loadFirmware(o.firmwareDir);
 

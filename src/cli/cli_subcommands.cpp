@@ -343,11 +343,12 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         c.err << "datalogger-cli: no logger is attached\n";
         return CLI_NO_LOGGER;
     }
-    // A profile read from standard input is read once, here, and handed to
-    // every worker in a file that lives only in memory: nothing is left
-    // behind, however the run ends.
+    // The profile is read once, here, and handed to every worker in a file
+    // that lives only in memory: standard input or a pipe can be read only
+    // once, a file may change meanwhile, and nothing is left behind however
+    // the run ends. The worker names it in its messages as the user did.
     int handedProfile = -1;
-    if (o.profile == "-" && profile) {
+    if (profile) {
         handedProfile = memfd_create("profile", 0);
         const std::string text = ProfileToJson(*profile);
         if (handedProfile < 0 || write(handedProfile, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -355,6 +356,12 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
             if (handedProfile >= 0) close(handedProfile);
             return CLI_USAGE;
         }
+    }
+    // The profile is the last word that names it (an option's value before
+    // it may be the same word).
+    int profileAt = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (profile && argv[i] == o.profile) profileAt = i;
     }
     // On a terminal each upgrade's progress is shown as it goes, not with
     // the worker's other lines when it has ended.
@@ -366,8 +373,9 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg == "--all") continue;
-            args.push_back(arg == "-" && handedProfile >= 0 ? "/dev/fd/" + std::to_string(handedProfile) : arg);
+            args.push_back(i == profileAt ? "/dev/fd/" + std::to_string(handedProfile) : arg);
         }
+        if (profileAt > 0) args.insert(args.end(), {"--profile-name", profile->source});
         if (relayed) args.push_back("--worker-progress");
         argvs.push_back(std::move(args));
     }

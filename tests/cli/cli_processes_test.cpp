@@ -136,6 +136,15 @@ TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {
     EXPECT_EQ(written["outcome"], "written and verified");
     EXPECT_EQ(unplugged["path"], "/dev/hidraw-sim1");
     EXPECT_EQ(unplugged["status"], CLI_LOGGER_FAILED);
+
+    // A worker names the profile as the user gave it.
+    const std::string misfit = rig.File("m.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"third_channel_unit": "Lux"}})");
+    const Ran refused = Finish(StartSimTool("noise", {"--all", "apply", "-"}, rig.Path(""), -1, misfit));
+    EXPECT_EQ(refused.status, CLI_INVALID);
+    EXPECT_NE(refused.err.find("/dev/hidraw-sim0: datalogger-cli: standard input: settings.third_channel_unit: "),
+              std::string::npos)
+        << refused.err;
 }
 
 // Under --all every line of check names the logger it is about, also the
