@@ -6,6 +6,7 @@
 
 #include "params/alert_conversions.h"
 #include "params/field_validators.h"
+#include "params/third_channel.h"
 #include "platform/format_text.h"
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
@@ -35,13 +36,26 @@ bool SameAsShown(const ProfileSettingInfo& info, const SettingValue& shown, cons
     return AsShown(info.kind, *shownText) == AsShown(info.kind, *wantedText);
 }
 
-// The tenths of a degree Celsius the tool writes for a temperature limit
-// typed in Fahrenheit or Celsius; none when the text is not a number.
-std::optional<int64_t> WrittenTenths(const std::u16string& text, bool fahrenheit) {
+// The number the record carries for an alert limit typed as `text` in the
+// unit the list names `unit`, as the dialog scales it: tenths of a degree
+// Celsius, tenths of a lux or decibel, thousandths of a metre per second.
+// None when the text is not a number, or for an air flow, which the logger
+// keeps through its duct's area, not known here.
+std::optional<int64_t> WrittenNumber(const std::u16string& text, const std::u16string& unit) {
     double value = 0;
     const double widest = std::numeric_limits<double>::max();
     if (ValidateDecimal(text, value, -widest, widest) != VALID_OK) return std::nullopt;
-    return RecordNumber((fahrenheit ? CelsiusFromFahrenheitEntry(value) : value) * 10);
+    if (unit == u"℃" || unit == u"℉") {
+        return RecordNumber((unit == u"℉" ? CelsiusFromFahrenheitEntry(value) : value) * 10);
+    }
+    for (const Ch3TypeInfo& type : Ch3Types()) {
+        for (const Ch3UnitEntry& entry : type.units) {
+            if (entry.name != unit) continue;
+            if (IsAirFlow(entry.unit)) return std::nullopt;
+            return RecordNumber(EnteredToStored(entry.unit, value) * type.rawPerBase);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -61,13 +75,13 @@ std::vector<SettingDifference> CompareProfileWithForm(const Profile& profile, co
         const std::string units =
             "logger in " + ToUtf8(std::get<std::u16string>(shownUnit)) + ", profile in " +
             ToUtf8(std::get<std::u16string>(wantedUnit));
-        if (unit->name == "temperature_unit") {
-            const auto tenths = [](const SettingValue& value, const SettingValue& in) {
-                return WrittenTenths(std::get<std::u16string>(value), std::get<std::u16string>(in) == u"℉");
-            };
-            const std::optional<int64_t> logger = tenths(shown, shownUnit), wanted = tenths(s.value, wantedUnit);
-            if (logger && wanted && *logger == *wanted) continue;
-        }
+        // Each side as the tool would write it: a limit the conversion
+        // rounds to the logger's own number is no difference.
+        const std::optional<int64_t> logger =
+            WrittenNumber(std::get<std::u16string>(shown), std::get<std::u16string>(shownUnit));
+        const std::optional<int64_t> wanted =
+            WrittenNumber(std::get<std::u16string>(s.value), std::get<std::u16string>(wantedUnit));
+        if (logger && wanted && *logger == *wanted) continue;
         differences.push_back({s.info, shown, s.value, units});
     }
     return differences;

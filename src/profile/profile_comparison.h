@@ -17,9 +17,9 @@ struct SettingDifference {
 
 // The profile's settings that differ from the form, in the table's order.
 // Numbers compare as the window shows them: whole numbers by value ("030"
-// is 30), the alert limits to one decimal ("2" is "2.0"). A temperature
-// limit given in the other unit compares by the tenths of a degree Celsius
-// the tool would write for each side, so that the rounding of a conversion
-// makes no difference; a third-channel limit in another unit differs, with
-// its units named.
+// is 30), the alert limits to one decimal ("2" is "2.0"). A limit given in
+// another unit than the logger's compares by the number the tool would
+// write for each side, so that the rounding of a conversion makes no
+// difference; one that differs names both units, and so does an air-flow
+// limit, which cannot be compared without the logger's duct.
 std::vector<SettingDifference> CompareProfileWithForm(const Profile& profile, const Form& form);

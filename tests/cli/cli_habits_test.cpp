@@ -148,7 +148,8 @@ TEST(CliHabits, AProfileTheLoggerCannotTakeSaysWhatToWrite) {
 }
 
 // The logger keeps 2.0 and 8.0 °C: a profile in Fahrenheit agrees when the
-// tool would write the same tenths for it, whatever the conversion rounds.
+// tool would write the same tenths for it, whatever the conversion rounds;
+// one it would write otherwise differs, with both units named.
 TEST(CliHabits, CheckComparesLimitsInAnotherUnitAsTheyWouldBeWritten) {
     CliRig rig("noise");
     const struct {
@@ -161,9 +162,9 @@ TEST(CliHabits, CheckComparesLimitsInAnotherUnitAsTheyWouldBeWritten) {
          "temperature_unit: logger \"℃\", profile \"℉\"\n", "_alert"},
         {R"("temperature_unit": "℉", "temperature_high_alert": "47.0")", CLI_DIFFERS,
          "temperature_high_alert: logger \"8.0\", profile \"47.0\" (logger in ℃, profile in ℉)\n", "low"},
+        // Decibels keep their number in either weighting.
         {R"x("third_channel_unit": "dB(C)", "third_channel_high_alert": "10.0")x", CLI_DIFFERS,
-         "third_channel_high_alert: logger \"10.0\", profile \"10.0\" (logger in dB(A), profile in dB(C))\n",
-         "temperature"},
+         "third_channel_unit: logger \"dB(A)\", profile \"dB(C)\"\n", "_alert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
