@@ -489,6 +489,18 @@ TEST(Cli, AWorkerEndedByASignalIsAFailedLoggerWithItsLines) {
     std::sort(logged.begin(), logged.end());
     EXPECT_EQ(logged, (std::vector<std::string>{"/dev/hidraw-sim0 failed: the worker ended by signal 9",
                                                 "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
+    // With --json, the line said for such a worker is a JSON line too.
+    EXPECT_EQ(rig.Run({"--all", "--json", "apply", profile}), CLI_LOGGER_FAILED);
+    std::vector<std::string> outcomes;
+    for (const std::string& line : Lines(rig.out.str())) {
+        if (!line.starts_with("{")) continue;  // the stand-in worker's own line
+        const json entry = json::parse(line);
+        EXPECT_EQ(entry["status"], CLI_LOGGER_FAILED);
+        outcomes.push_back(entry["path"].get<std::string>() + " " + entry["outcome"].get<std::string>());
+    }
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"/dev/hidraw-sim0 failed: the worker ended by signal 9",
+                                                  "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
 }
 
 // On a terminal, --all shows each worker's upgrade progress as it comes, as
