@@ -14,6 +14,7 @@
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "params/parameter_codes.h"
+#include "support/wait_driven_clock.h"
 
 namespace {
 
@@ -195,6 +196,30 @@ TEST(CliHabits, ALoggerThisToolDoesNotTakeIsNamedWithItsFirmwareAndWhy) {
     EXPECT_EQ(RefusalReason(block, firmware), "firmware V5.016, but device type 147 is not a logger this tool configures");
     EXPECT_EQ(RefusalReason(std::vector<uint8_t>(block.size()), firmware), "its settings could not be read");
     EXPECT_EQ(firmware, "");
+}
+
+// The failures the simulated tool's user can ask for, each as the tool
+// meets it on a real logger.
+TEST(CliHabits, SimulatedLoggersTakeTheirFaultsFromTheirText) {
+    const struct {
+        const char* loggers;
+        int status;
+    } cases[] = {
+        {"noise+unplug=14", CLI_LOGGER_FAILED},
+        {"noise+silent=14", CLI_LOGGER_FAILED},
+        {"noise+silent", CLI_LOGGER_FAILED},  // refused: its settings could not be read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loggers);
+        WaitDrivenClock clock;  // the time-outs of a silent logger cost no wall time
+        CliRig rig(c.loggers);
+        EXPECT_EQ(rig.Run({"apply", rig.File("p.json", ProfileText(R"("device_name": "Faulty")"))}), c.status)
+            << rig.err.str();
+    }
+    SimBus bus;
+    EXPECT_EQ(PlugFromText(bus, "noise+silent=x"), "bad count in \"+silent=x\"");
+    EXPECT_EQ(PlugFromText(bus, "noise+frames=2"), "\"+frames\" takes no count");
+    EXPECT_TRUE(bus.EnumerateLoggers().empty());
 }
 
 }  // namespace
