@@ -229,10 +229,10 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     }
     const bool upgrading = dlg_->UpgradeDue();
     if (!upgrading) Say(Note::Step, "writing the settings");
-    form().UserClicks(IDC_CONFIGURE);
-    // Each step once, as the dialog comes to it.
-    // The image's step is said with its first progress (SayMessages).
+    // Each step once, as the dialog comes to it; the image's with its first
+    // progress (SayMessages).
     saidImage_ = false;
+    form().UserClicks(IDC_CONFIGURE);
     bool saidRestart = false, saidWrite = !upgrading, saidVerify = false;
     const auto saySteps = [&] {
         if (!saidRestart && dlg_->AwaitingRestart()) {
@@ -245,7 +245,8 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
             back = loads_ > loadsAtPress;
             written = configured_ == ConfigurationOutcome::Written;
         }
-        if (!saidWrite && back) {
+        // Back from its restart, or written at once when no image was usable.
+        if (!saidWrite && (back || written)) {
             saidWrite = true;
             Say(Note::Step, "writing the settings");
         }
