@@ -2,6 +2,7 @@
 // worker processes.
 #include "cli/cli_subcommands.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -349,7 +350,11 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
     // the run ends. The worker names it in its messages as the user did.
     int handedProfile = -1;
     if (profile) {
-        handedProfile = memfd_create("profile", 0);
+        // Above the descriptors a worker is given, so that none of them is
+        // this one before it is moved to its own.
+        const int made = memfd_create("profile", MFD_CLOEXEC);
+        handedProfile = made < 0 ? -1 : fcntl(made, F_DUPFD_CLOEXEC, 10);
+        if (made >= 0) close(made);
         const std::string text = ProfileToJson(*profile);
         if (handedProfile < 0 || write(handedProfile, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
             c.err << "datalogger-cli: the profile could not be handed to the workers\n";
@@ -373,7 +378,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg == "--all") continue;
-            args.push_back(i == profileAt ? "/dev/fd/" + std::to_string(handedProfile) : arg);
+            args.push_back(i == profileAt ? "/dev/fd/" + std::to_string(WORKER_PROFILE_FD) : arg);
         }
         if (profileAt > 0) args.insert(args.end(), {"--profile-name", profile->source});
         if (relayed) args.push_back("--worker-progress");
@@ -406,7 +411,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
     };
     if (relayed) relay.Start();
     RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended, guard,
-               relayed ? relay.WriteEnds() : std::vector<int>());
+               relayed ? relay.WriteEnds() : std::vector<int>(), handedProfile);
     relay.Finish();
     if (handedProfile >= 0) close(handedProfile);
     if (c.stop) c.stop->Announce(c.err);

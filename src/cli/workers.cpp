@@ -43,7 +43,7 @@ std::string OwnProgram() {
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
                                      const StopRequests* stop,
                                      const std::function<void(size_t, const WorkerResult&)>& ended,
-                                     int handedOn, const std::vector<int>& progress) {
+                                     int handedOn, const std::vector<int>& progress, int profile) {
     struct Running {
         pid_t pid = -1;
         int out = -1, err = -1;
@@ -67,6 +67,7 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         if (i < progress.size() && progress[i] >= 0) {
             posix_spawn_file_actions_adddup2(&actions, progress[i], WORKER_PROGRESS_FD);
         }
+        if (profile >= 0) posix_spawn_file_actions_adddup2(&actions, profile, WORKER_PROFILE_FD);
         // A worker starts with the signals as a program started anew has
         // them; it takes its stop requests itself.
         posix_spawnattr_t attributes;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <thread>
 #include <signal.h>
 #include <spawn.h>
@@ -55,6 +56,9 @@ Started StartSimTool(const std::string& loggers, std::vector<std::string> args, 
     } else {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, started.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
+    // The tool starts with its standard streams alone, as from a shell: the
+    // descriptors it opens are then numbered as they would be there.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (posix_spawn(&started.pid, CLI_SIM_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) started.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return started;
@@ -145,6 +149,36 @@ TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {
     EXPECT_NE(refused.err.find("/dev/hidraw-sim0: datalogger-cli: standard input: settings.third_channel_unit: "),
               std::string::npos)
         << refused.err;
+}
+
+// With standard error on a terminal, --all shows each upgrade's progress as
+// the worker sends it, on a line of its own updated in place, and the
+// workers still read the profile their parent handed them.
+TEST(CliProcesses, AllOnATerminalShowsTheUpgradeAsItGoes) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    std::string shown;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
+    });
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "On a tty"}})");
+    const Started started = StartSimTool("noise@5010,wind", {"--all", "apply", profile}, rig.Path(""), terminal);
+    close(terminal);
+    const Ran ran = Finish(started);
+    reader.join();  // the terminal's last holder has gone
+    close(master);
+    EXPECT_EQ(ran.status, CLI_OK) << shown;
+    EXPECT_EQ(Lines(ran.out).size(), 2u) << ran.out;
+    EXPECT_NE(shown.find("\r/dev/hidraw-sim0: upgrading the firmware ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/dev/hidraw-sim0: upgrading the firmware [####################] 100%"), std::string::npos)
+        << shown;
 }
 
 // Under --all every line of check names the logger it is about, also the
