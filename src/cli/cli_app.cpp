@@ -61,10 +61,8 @@ std::string UnknownSubcommand(const CLI::App& app, int argc, const char* const* 
         const std::string word = argv[i];
         if (word.starts_with("-")) {
             // Skips an option's value given as the next word.
-            const bool takesValue = word.find('=') == std::string::npos &&
-                                    (word == "--device" || word == "--log" || word == "--firmware-dir" ||
-                                     word == "--codepage" || word == "--output");
-            i += takesValue ? 1 : 0;
+            const CLI::Option* option = app.get_option_no_throw(word);
+            i += option != nullptr && option->get_items_expected_min() > 0 ? 1 : 0;
             continue;
         }
         return word;

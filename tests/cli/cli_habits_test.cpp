@@ -47,8 +47,10 @@ TEST(CliHabits, OptionsGoBeforeOrAfterTheSubcommand) {
     }
     EXPECT_EQ(Lines(Slurp(log)).size(), 1u);
 
+    // A flag takes no value: the word after it is where the subcommand was due.
     for (const std::initializer_list<std::string> args : {std::initializer_list<std::string>{"frobnicate"},
-                                                          {"--device", "SIM-0001", "lsit", "--json"}}) {
+                                                          {"--device", "SIM-0001", "lsit", "--json"},
+                                                          {"--all", "--log", "l.jsonl", "aply", "p.json"}}) {
         EXPECT_EQ(rig.Run(args), CLI_USAGE);
         EXPECT_TRUE(Has(rig.err.str(), "unknown subcommand \"")) << rig.err.str();
         EXPECT_TRUE(Has(rig.err.str(), "list, show, apply, check and watch")) << rig.err.str();
