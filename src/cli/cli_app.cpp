@@ -51,8 +51,27 @@ private:
     std::ostream& err_;
 };
 
+// The word where a subcommand was due that names none; empty when the
+// command line has a subcommand, or no word where one was due.
+std::string UnknownSubcommand(const CLI::App& app, int argc, const char* const* argv) {
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->parsed()) return {};
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.starts_with("-")) {
+            // Skips an option's value given as the next word.
+            const CLI::Option* option = app.get_option_no_throw(word);
+            i += option != nullptr && option->get_items_expected_min() > 0 ? 1 : 0;
+            continue;
+        }
+        return word;
+    }
+    return {};
+}
+
 std::optional<Profile> ReadProfileOrSay(CliContext& c, const std::string& path) {
-    ParsedProfile parsed = ReadProfile(path);
+    ParsedProfile parsed = path == "-" ? ReadProfileFrom(c.inFd, "standard input") : ReadProfile(path);
     if (parsed.ok()) return std::move(parsed.profile);
     c.err << parsed.error << (parsed.error.ends_with('\n') ? "" : "\n");
     return std::nullopt;
@@ -64,32 +83,54 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     CliOptions o;
     CLI::App app{"Configures the USB data loggers attached to this computer, from settings profiles.",
                  "datalogger-cli"};
-    app.footer(EXIT_STATUSES);
+    app.footer(EXIT_STATUSES + (context.helpEnd.empty() ? "" : "\n" + context.helpEnd));
     app.set_version_flag("--version", "datalogger-cli " + ToUtf8(TOOL_VERSION_TEXT));
     app.require_subcommand(1);
-    app.add_option("--device", o.device, "the logger to work on: its path (/dev/hidrawN) or its device ID");
+    // The options are the whole tool's, taken before the subcommand or after
+    // it, as people write them: `datalogger-cli apply --device X p.json`.
+    app.fallthrough();
+    app.add_option("--device", o.device, "the logger to work on: its path (/dev/hidrawN) or its device ID")
+        ->type_name("ID|PATH");
     app.add_flag("--all", o.all, "every attached logger, each in a process of its own, side by side");
-    app.add_option("--log", o.log, "append one JSON line per logger written to FILE");
+    app.add_option("--log", o.log, "append one JSON line per logger written to FILE")->type_name("FILE");
     app.add_option("--firmware-dir", o.firmwareDir,
                    "the folder of the firmware images (noise.bin, wind.bin, illuminance.bin); default: " +
-                       DefaultFirmwareFolder());
+                       DefaultFirmwareFolder())
+        ->type_name("DIR");
     app.add_flag("--no-verify", o.noVerify, "do not read the logger back after writing");
     app.add_option("--codepage", o.codePage,
                    "the ANSI code page of the logger's texts when the locale's is not the one they were written "
-                   "in: " + CodePageChoices() + " (default: " + CodePageDefault() + ")");
+                   "in: " + CodePageChoices() + " (default: " + CodePageDefault() + ")")
+        ->type_name("CP");
+    app.add_flag("--json", o.json, "list, check, apply, watch: one JSON object per logger and line; show: a profile");
+    app.add_flag("--quiet", o.quiet, "say only errors and the one result line per logger");
+    app.add_flag("--verbose", o.verbose, "say each step with each logger: reading, upgrading, writing, verifying");
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
+    app.add_flag("--worker-progress", o.workerProgress, "")->group("");  // its progress to the parent's terminal
+    app.add_option("--profile-name", o.profileName, "")->group("");  // the profile as the parent's user named it
     app.get_formatter()->column_width(34);
 
+    const char* const profileHelp = "the profile file; - reads it from standard input";
+    const char* const jsonHelp =
+        "one JSON object per logger and line: path, device_id, name, firmware, outcome, status, differences";
     CLI::App* list = app.add_subcommand("list", "the attached loggers: path, firmware, third channel, device ID, name");
+    list->add_flag("--json", o.json, jsonHelp);
     CLI::App* show = app.add_subcommand("show", "one logger's settings");
     show->add_flag("--json", o.json, "as a profile that apply takes");
-    show->add_option("--output", o.output, "write the profile to FILE (readable by its owner only)")->needs("--json");
+    show->add_option("--output", o.output, "with --json: write the profile to FILE (readable by its owner only)")
+        ->type_name("FILE");
     CLI::App* apply = app.add_subcommand("apply", "write a profile to the logger, upgrading first where due, then read it back");
-    apply->add_option("PROFILE", o.profile, "the profile file")->required();
+    apply->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
+    apply->add_flag("--json", o.json, jsonHelp);
     CLI::App* check = app.add_subcommand("check", "compare the logger with a profile and write nothing");
-    check->add_option("PROFILE", o.profile, "the profile file")->required();
+    check->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
+    check->add_flag("--json", o.json, jsonHelp);
     CLI::App* watch = app.add_subcommand("watch", "apply a profile to every logger plugged in, until Ctrl-C");
-    watch->add_option("PROFILE", o.profile, "the profile file")->required();
+    watch->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
+    watch->add_flag("--json", o.json, jsonHelp);
+    for (CLI::App* sub : {list, show, apply, check, watch}) {
+        sub->footer("The options of datalogger-cli --help go before or after the subcommand.");
+    }
 
     try {
         app.parse(argc, argv);
@@ -100,7 +141,12 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         context.out << "datalogger-cli " << ToUtf8(TOOL_VERSION_TEXT) << '\n';
         return CLI_OK;
     } catch (const CLI::ParseError& e) {
-        context.err << "datalogger-cli: " << e.what() << "\nRun with --help for the options.\n";
+        if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
+            context.err << "datalogger-cli: unknown subcommand \"" << unknown
+                        << "\"; the subcommands are list, show, apply, check and watch\n";
+        } else {
+            context.err << "datalogger-cli: " << e.what() << "\nRun with --help for the options.\n";
+        }
         return CLI_USAGE;
     }
     if (!o.codePage.empty()) {
@@ -111,6 +157,14 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
             return CLI_USAGE;
         }
         SetAnsiCodePage(*chosen);
+    }
+    if (o.quiet && o.verbose) {
+        context.err << "datalogger-cli: --quiet and --verbose exclude each other\n";
+        return CLI_USAGE;
+    }
+    if (!o.output.empty() && !o.json) {
+        context.err << "datalogger-cli: --output writes the profile of show --json; it needs --json\n";
+        return CLI_USAGE;
     }
     if (o.all && !o.device.empty()) {
         context.err << "datalogger-cli: --all and --device exclude each other\n";
@@ -132,6 +186,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if (!o.profile.empty()) {
         profile = ReadProfileOrSay(context, o.profile);
         if (!profile) return CLI_INVALID;
+        if (!o.profileName.empty()) profile->source = o.profileName;
     }
     if (context.loadFirmware && !o.firmwareDir.empty()) context.loadFirmware(o.firmwareDir);
 
@@ -154,7 +209,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
             return CLI_BUSY;
         }
     }
-    if (o.all) return RunAll(context, argc, argv, guard.m_configMutex.Descriptor(), o.log, profile);
+    if (o.all) return RunAll(context, argc, argv, guard.m_configMutex.Descriptor(), o, profile);
 
     CliSubcommands cli(context, o);
     const int status = *list    ? cli.List()

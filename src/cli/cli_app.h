@@ -16,6 +16,8 @@ struct CliContext {
     HidAccess& bus;
     std::ostream& out;
     std::ostream& err;
+    // Where a profile given as "-" is read from.
+    int inFd = 0;
     // Stop requests (signals, a closed output): every subcommand ends at the
     // next point where no logger is half-written; an image being sent is
     // finished first, with the logger's restart and settings.
@@ -24,6 +26,8 @@ struct CliContext {
     std::string workerProgram;
     // Standard error is a terminal: an upgrade shows a progress bar there.
     bool terminal = false;
+    // Said at the end of --help: what the simulated build runs over.
+    std::string helpEnd;
     // Reads the firmware images from the folder --firmware-dir names.
     std::function<void(const std::string& folder)> loadFirmware;
 };

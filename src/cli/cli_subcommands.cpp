@@ -2,13 +2,20 @@
 // worker processes.
 #include "cli/cli_subcommands.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include "cli/apply_verdict.h"
+#include "cli/progress_relay.h"
+#include "cli/refusal_reason.h"
 #include "cli/run_log.h"
 #include "cli/workers.h"
+#include "hid/link_state.h"
 #include "platform/waits.h"
 #include "profile/profile_comparison.h"
 #include "profile/profile_file.h"
@@ -36,28 +43,54 @@ CliStatus CliSubcommands::SayStopping() {
 }
 
 bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
+    TakeNotes(session);
     lastLoad_ = session.AwaitLoaded(LOAD_LIMIT);
+    lastFirmware_.clear();
+    const std::string path = session.Identity().path;
     switch (lastLoad_) {
     case LoggerSession::Load::Loaded: return true;
     case LoggerSession::Load::Stopped:
         status = SayStopping();
+        lastReason_ = "stopped before it was read";
         return false;
     case LoggerSession::Load::Refused:
-        c_.err << "datalogger-cli: " << session.Identity().path << ": the logger cannot be read or is not supported\n";
+        // Named with its firmware and the rule it fails: the user can tell
+        // which logger it is and whether another tool takes it.
+        lastReason_ = "refused: " + RefusalReason(g_deviceInfo, lastFirmware_);
+        c_.err << "datalogger-cli: " << path << ": the logger is " << lastReason_ << '\n';
         status = CLI_LOGGER_FAILED;
         return false;
     case LoggerSession::Load::NotPermitted:
+        lastReason_ = "this user may not open the logger";
         status = CLI_NO_LOGGER;  // said with its fix already
         return false;
     case LoggerSession::Load::InUse:
-        c_.err << "datalogger-cli: " << session.Identity().path << ": the logger is in use by another program\n";
+        lastReason_ = "the logger is in use by another program";
+        c_.err << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
         status = CLI_NO_LOGGER;
         return false;
     case LoggerSession::Load::Absent: break;
     }
-    c_.err << "datalogger-cli: " << session.Identity().path << ": no logger answers there\n";
+    lastReason_ = "no logger answers there";
+    c_.err << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
     status = CLI_NO_LOGGER;
     return false;
+}
+
+void CliSubcommands::TakeNotes(LoggerSession& session) {
+    session.SetNotes([this, path = session.Identity().path](LoggerSession::Note kind, const std::string& text) {
+        const bool said = kind == LoggerSession::Note::Step ? o_.verbose : !o_.quiet;
+        if (said) c_.err << "datalogger-cli: " << path << ": " << text << '\n' << std::flush;
+    });
+}
+
+LoggerResult CliSubcommands::NotLoaded(const std::string& path, CliStatus status) const {
+    LoggerResult result;
+    result.path = path;
+    result.firmware = lastFirmware_;
+    result.outcome = lastReason_;
+    result.status = status;
+    return result;
 }
 
 std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
@@ -110,9 +143,14 @@ int CliSubcommands::List() {
         CliStatus one = CLI_OK;
         if (!Load(session, one)) {
             status = Gravest(status, one);
+            if (o_.json) c_.out << ResultJson(NotLoaded(path, one)) << '\n';
             continue;
         }
         const LoggerIdentity id = session.Identity();
+        if (o_.json) {
+            c_.out << ResultJson({id.path, id.deviceId, id.name, id.firmware, "read", CLI_OK, {}}) << '\n';
+            continue;
+        }
         c_.out << id.path << '\t' << id.firmware << '\t' << id.channel << '\t' << id.deviceId << '\t' << id.name
                << '\n';
     }
@@ -150,15 +188,20 @@ int CliSubcommands::Show() {
 }
 
 void CliSubcommands::Progress(uint32_t sent, uint32_t size) {
-    if (size == 0) return;
+    if (size == 0 || o_.quiet) return;
     const int percent = static_cast<int>(uint64_t{sent} * 100 / size);
+    if (o_.workerProgress) {
+        if (percent == shownPercent_) return;
+        shownPercent_ = percent;
+        const std::string line = std::to_string(percent) + '\n';
+        // The parent shows it; a parent gone takes nothing more.
+        if (write(WORKER_PROGRESS_FD, line.data(), line.size()) < 0) o_.workerProgress = false;
+        return;
+    }
     if (c_.terminal) {
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
-        const int bar = percent / 5;
-        c_.err << "\rupgrading the firmware [" << std::string(static_cast<size_t>(bar), '#')
-               << std::string(static_cast<size_t>(20 - bar), ' ') << "] " << percent << '%'
-               << (sent >= size ? "\n" : "") << std::flush;
+        c_.err << '\r' << ProgressLine(percent) << (sent >= size ? "\n" : "") << std::flush;
         return;
     }
     if (percent / 10 == shownPercent_ / 10 && shownPercent_ >= 0) return;
@@ -175,6 +218,7 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
         // held may be free at the next look.
         applied.settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
         applied.line = NotLoadedLine(path, status);
+        applied.result = NotLoaded(path, status);
         // Each logger tried has its log line; one watch tries again gets it then.
         if ((applied.settled || !watching_) && !o_.log.empty()) {
             LogLine(c_, o_.log, {path, "", "", "", "", profile, applied.line.substr(applied.line.rfind('\t') + 1), status});
@@ -192,6 +236,9 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     status = verdict.status;
     applied.line = verdict.line;
     applied.path = session.Identity().path;
+    const LoggerIdentity after = session.Identity();
+    applied.result = {path, after.deviceId, after.name, outcome.firmwareAfter, verdict.result, status, {}};
+    if (outcome.readBack) applied.result.differences = ReadBackDifferencesJson(outcome.readBack->records);
 
     if (!o_.log.empty()) {
         RunLogEntry entry{path,
@@ -213,7 +260,7 @@ int CliSubcommands::Apply(const Profile& profile) {
     if (!path) return status;
     Applied applied;
     status = ApplyTo(*path, profile, applied);
-    c_.out << applied.line << '\n';
+    c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n';
     return status;
 }
 
@@ -222,20 +269,37 @@ int CliSubcommands::Check(const Profile& profile) {
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
     LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
-    if (!Load(session, status)) return status;
+    if (!Load(session, status)) {
+        if (o_.json) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
+        return status;
+    }
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
+    status = differences.empty() ? CLI_OK : CLI_DIFFERS;
+    const LoggerIdentity id = session.Identity();
+    if (o_.json) {
+        LoggerResult result{id.path, id.deviceId, id.name, id.firmware, differences.empty() ? "agrees" : "differs",
+                            status, {}};
+        for (const SettingDifference& d : differences) result.differences.push_back(DifferenceJson(d));
+        c_.out << ResultJson(result) << '\n';
+        return status;
+    }
     // Under --all the lines of every logger come together: each names its own.
-    const std::string who = o_.worker ? session.Identity().deviceId + ": " : std::string();
+    const std::string who = o_.worker ? id.deviceId + ": " : std::string();
     for (const SettingDifference& d : differences) {
+        // The terminal may be watched: the password is never shown.
+        if (d.info->name == "pdf_password") {
+            c_.out << who << d.info->name << ": differs\n";
+            continue;
+        }
         c_.out << who << d.info->name << ": logger " << JsonText(d.shown) << ", profile " << JsonText(d.profile)
-               << '\n';
+               << (d.units.empty() ? "" : " (" + d.units + ")") << '\n';
     }
     if (o_.worker && differences.empty()) c_.out << who << "agrees with the profile\n";
-    return differences.empty() ? CLI_OK : CLI_DIFFERS;
+    return status;
 }
 
 int CliSubcommands::Watch(const Profile& profile) {
-    c_.err << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
+    if (!o_.quiet) c_.err << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
     watching_ = true;
     // Loggers whose outcome is final (written, refused, failed, or not this
     // user's) and that are still attached. One that could not be opened yet
@@ -259,7 +323,7 @@ int CliSubcommands::Watch(const Profile& profile) {
             Applied applied;
             const CliStatus one = ApplyTo(path, profile, applied);
             if (!applied.settled) continue;  // tried again in the next round
-            c_.out << applied.line << '\n' << std::flush;
+            c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);
             // An upgraded logger is followed to the node it came back on.
@@ -273,24 +337,57 @@ int CliSubcommands::Watch(const Profile& profile) {
     return status;
 }
 
-int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const std::string& log,
+int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const CliOptions& o,
            const std::optional<Profile>& profile) {
     const std::vector<std::string> paths = c.bus.EnumerateLoggers();
     if (paths.empty()) {
         c.err << "datalogger-cli: no logger is attached\n";
         return CLI_NO_LOGGER;
     }
+    // The profile is read once, here, and handed to every worker in a file
+    // that lives only in memory: standard input or a pipe can be read only
+    // once, a file may change meanwhile, and nothing is left behind however
+    // the run ends. The worker names it in its messages as the user did.
+    int handedProfile = -1;
+    if (profile) {
+        // Above the descriptors a worker is given, so that none of them is
+        // this one before it is moved to its own.
+        const int made = memfd_create("profile", MFD_CLOEXEC);
+        handedProfile = made < 0 ? -1 : fcntl(made, F_DUPFD_CLOEXEC, 10);
+        if (made >= 0) close(made);
+        const std::string text = ProfileToJson(*profile);
+        if (handedProfile < 0 || write(handedProfile, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            c.err << "datalogger-cli: the profile could not be handed to the workers\n";
+            if (handedProfile >= 0) close(handedProfile);
+            return CLI_USAGE;
+        }
+    }
+    // The profile is the last word that names it (an option's value before
+    // it may be the same word).
+    int profileAt = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (profile && argv[i] == o.profile) profileAt = i;
+    }
+    // On a terminal each upgrade's progress is shown as it goes, not with
+    // the worker's other lines when it has ended.
+    ProgressRelay relay(c.err, paths);
+    const bool relayed = c.terminal && !o.quiet && relay.Open();
     std::vector<std::vector<std::string>> argvs;
     for (const std::string& path : paths) {
         std::vector<std::string> args = {"--worker", "--device", path};
         for (int i = 1; i < argc; ++i) {
-            if (std::string(argv[i]) != "--all") args.push_back(argv[i]);
+            const std::string arg = argv[i];
+            if (arg == "--all") continue;
+            args.push_back(i == profileAt ? "/dev/fd/" + std::to_string(WORKER_PROFILE_FD) : arg);
         }
+        if (profileAt > 0) args.insert(args.end(), {"--profile-name", profile->source});
+        if (relayed) args.push_back("--worker-progress");
         argvs.push_back(std::move(args));
     }
     // Each logger's lines as its worker ends, while the others still work.
     CliStatus status = CLI_OK;
     const auto ended = [&](size_t i, const WorkerResult& result) {
+        const auto lock = relay.Lock();
         c.out << result.out;
         std::istringstream err(result.err);
         for (std::string line; std::getline(err, line);) c.err << paths[i] << ": " << line << '\n';
@@ -303,15 +400,20 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const st
             c.err << paths[i] << ": datalogger-cli: " << why << '\n';
             // A worker that said nothing of its logger logged nothing either.
             if (result.out.empty()) {
-                c.out << ResultLine(paths[i], "", "", why) << '\n';
-                if (!log.empty() && profile) LogLine(c, log, {paths[i], "", "", "", "", *profile, why, one});
+                c.out << (o.json ? ResultJson({paths[i], "", "", "", why, one, {}}) : ResultLine(paths[i], "", "", why))
+                      << '\n';
+                if (!o.log.empty() && profile) LogLine(c, o.log, {paths[i], "", "", "", "", *profile, why, one});
             }
         }
         c.out.flush();
         c.err.flush();
         status = Gravest(status, one);
     };
-    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended, guard);
+    if (relayed) relay.Start();
+    RunWorkers(c.workerProgram.empty() ? OwnProgram() : c.workerProgram, argvs, c.stop, ended, guard,
+               relayed ? relay.WriteEnds() : std::vector<int>(), handedProfile);
+    relay.Finish();
+    if (handedProfile >= 0) close(handedProfile);
     if (c.stop) c.stop->Announce(c.err);
     return status;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/cli_status.h"
+#include "cli/logger_result.h"
 #include "cli/logger_session.h"
 #include "profile/profile.h"
 
@@ -20,6 +21,13 @@ struct CliOptions {
     std::string output;
     std::string profile;
     std::string codePage;
+    bool quiet = false;
+    bool verbose = false;
+    // A worker of --all whose parent shows the progress on a terminal: it
+    // tells it on WORKER_PROGRESS_FD.
+    bool workerProgress = false;
+    // A worker's profile, handed on by its parent, as the user named it.
+    std::string profileName;
 };
 
 // The subcommands, each over one logger at a time; each returns its exit
@@ -53,22 +61,29 @@ private:
         // Where the logger is at the end: its node after its restart, when
         // it was upgraded and came back on another.
         std::string path;
+        LoggerResult result;  // its --json line
     };
     CliStatus ApplyTo(const std::string& path, const Profile& profile, Applied& applied);
     void Progress(uint32_t sent, uint32_t size);
+    // Makes the session's notes follow --quiet and --verbose.
+    void TakeNotes(LoggerSession& session);
+    // The --json line of a logger that was not loaded, as the last Load said.
+    LoggerResult NotLoaded(const std::string& path, CliStatus status) const;
 
     CliContext& c_;
     CliOptions o_;
     int shownPercent_ = -1;
     bool watching_ = false;  // under watch, which tries a logger again
     LoggerSession::Load lastLoad_ = LoggerSession::Load::Absent;  // of the last Load
+    std::string lastReason_;    // why the last Load failed
+    std::string lastFirmware_;  // of a logger the last Load refused, when its block says
 };
 
 // --all: one worker process per attached logger, each with this command line
 // narrowed to its logger; this process holds the guard for them all.
 // `guard` is the descriptor of the guard this process holds, handed on to
 // each worker as the proof that its parent holds it. A worker that ended
-// before it could say how its logger went gets its line (and, with `log`,
+// before it could say how its logger went gets its line (and, with --log,
 // its log line, with `profile` as what was to be written) from here.
-int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const std::string& log = {},
+int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const CliOptions& o,
            const std::optional<Profile>& profile = std::nullopt);

@@ -87,6 +87,10 @@ void LoggerSession::SayMessages() {
         progress = std::exchange(progressSeen_, std::nullopt);
         sayProgress = progress_;
     }
+    if (progress && !saidImage_) {
+        saidImage_ = true;
+        Say(Note::Step, "upgrading the firmware");
+    }
     if (progress && sayProgress) sayProgress(progress->first, progress->second);
     if (boxes.empty()) return;
     const std::string field = invalid && dlg_ ? RefusedField() : std::string();
@@ -96,6 +100,14 @@ void LoggerSession::SayMessages() {
         messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << text << '\n';
     }
     messages_.flush();
+}
+
+void LoggerSession::Say(Note kind, const std::string& text) {
+    if (notes_) {
+        notes_(kind, text);
+    } else if (kind == Note::Info) {
+        messages_ << "datalogger-cli: " << access_.Path() << ": " << text << '\n';
+    }
 }
 
 void LoggerSession::Tick() {
@@ -121,6 +133,7 @@ LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) 
     const auto stopped = [this] { return stop_ && stop_->Requested(); };
     // Another program's hold is said at once: no wait would end it.
     const auto inUse = [this] { return access_.OpenHeldElsewhere(access_.Path()); };
+    Say(Note::Step, "reading the logger");
     if (!TickUntil([&] { return seen() || stopped() || inUse(); }, limit, BUSY_PACE)) return Load::Absent;
     if (!seen()) return stopped() ? Load::Stopped : Load::InUse;
     std::lock_guard lock(mutex_);
@@ -218,7 +231,39 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         access_.FollowUpgrade(false);
         turn.Release();
     };
+    int loadsAtPress = 0;
+    {
+        std::lock_guard lock(mutex_);
+        loadsAtPress = loads_;
+    }
+    const bool upgrading = dlg_->UpgradeDue();
+    if (!upgrading) Say(Note::Step, "writing the settings");
+    // Each step once, as the dialog comes to it; the image's with its first
+    // progress (SayMessages).
+    saidImage_ = false;
     form().UserClicks(IDC_CONFIGURE);
+    bool saidRestart = false, saidWrite = !upgrading, saidVerify = false;
+    const auto saySteps = [&] {
+        if (!saidRestart && dlg_->AwaitingRestart()) {
+            saidRestart = true;
+            Say(Note::Step, "waiting for the logger to restart with its new firmware");
+        }
+        bool back = false, written = false;
+        {
+            std::lock_guard lock(mutex_);
+            back = loads_ > loadsAtPress;
+            written = configured_ == ConfigurationOutcome::Written;
+        }
+        // Back from its restart, or written at once when no image was usable.
+        if (!saidWrite && (back || written)) {
+            saidWrite = true;
+            Say(Note::Step, "writing the settings");
+        }
+        if (!saidVerify && written && verify_) {
+            saidVerify = true;
+            Say(Note::Step, "verifying the settings");
+        }
+    };
     const auto ended = [&] {
         std::lock_guard lock(mutex_);
         if (!upgrades_.empty() && EndsTheUpgrade(upgrades_.back())) return true;
@@ -240,6 +285,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     uint32_t sentSeen = dlg_->ImageBytesSent();
     bool toldFinishing = false;
     const auto over = [&] {
+        saySteps();
         if (ended()) return true;
         if (turn.Held() && upgradeOver()) endTurn();
         const MonotonicTime now = Now();
@@ -312,8 +358,7 @@ bool LoggerSession::AwaitUpgradeTurn(NamedMutex& turn, int lossesBefore, ApplyOu
         if (turn.Held() || !turn.AlreadyExists()) return true;
         if (!told) {
             told = true;
-            messages_ << "datalogger-cli: " << access_.Path()
-                      << ": waiting for another logger's firmware upgrade to end\n";
+            Say(Note::Info, "waiting for another logger's firmware upgrade to end");
         }
         return lost() || stopped();
     }, std::chrono::milliseconds::max(), TURN_PACE);

@@ -114,6 +114,13 @@ public:
     // Ticks until the logger has gone, or `stop()` holds.
     void AwaitGone(const std::function<bool()>& stop);
 
+    // Notes beside the boxes: a Step for each part of the exchange (reading,
+    // upgrading, writing, verifying; --verbose says them), Info for a wait
+    // worth knowing of (--quiet leaves it out). Without a receiver, the Info
+    // notes are said on `messages` and the steps not at all.
+    enum class Note { Step, Info };
+    void SetNotes(std::function<void(Note, const std::string&)> notes) { notes_ = std::move(notes); }
+
     // Which field validation refused, as the form's focus shows it: the
     // profile's name for it, or empty.
     std::string RefusedField();
@@ -134,6 +141,7 @@ private:
                    std::optional<std::chrono::milliseconds> pace);
     // Writes the boxes shown since the last call, and the upgrade's progress.
     void SayMessages();
+    void Say(Note kind, const std::string& text);
     // Waits for this logger's turn to be upgraded; meanwhile the logger stays
     // loaded. False when a stop was requested or the logger went first
     // (`outcome` says which). Taking no turn at all (the name cannot be
@@ -162,6 +170,8 @@ private:
     std::vector<std::u16string> boxes_;
     std::function<void(uint32_t, uint32_t)> progress_;
     std::optional<std::pair<uint32_t, uint32_t>> progressSeen_;  // bytes sent, of
+    std::function<void(Note, const std::string&)> notes_;
+    bool saidImage_ = false;  // the upgrade's step has been said
 };
 
 // The third channel's name for the block's type.

@@ -57,13 +57,18 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+std::string SentText(const RecordCheck& check) {
+    return check.sentIndex ? "item " + std::to_string(*check.sentIndex) : Hex(check.sentBytes);
+}
+
+std::string ReadText(const RecordCheck& check) {
+    return check.shownIndex ? "item " + std::to_string(*check.shownIndex) : Hex(check.readBytes);
+}
+
 std::string DescribeDifference(const RecordCheck& check) {
     const std::string name = SettingOfRecord(check.code);
     // The password is not shown, not even as bytes.
     if (check.code == PARAM_PDF_PASSWORD) return name + ": read back otherwise than sent";
-    if (check.sentIndex && check.shownIndex) {
-        return name + ": sent item " + std::to_string(*check.sentIndex) + ", read item " +
-               std::to_string(*check.shownIndex);
-    }
+    if (check.sentIndex && check.shownIndex) return name + ": sent " + SentText(check) + ", read " + ReadText(check);
     return name + ": sent " + Hex(check.sentBytes) + ", read " + Hex(check.readBytes);
 }

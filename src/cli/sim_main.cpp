@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     CliContext context{bus, out, err};
     context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;
+    context.helpEnd = std::string("This build drives simulated loggers, never a real one. They are described by the\n"
+                                  "environment variable DATALOGGER_CLI_SIM (the workers of --all inherit it):\n") +
+                      SIM_LOGGERS_SYNTAX;
     const int status = RunCli(argc, argv, context);
     out.flush();
     err.flush();

@@ -43,7 +43,7 @@ std::string OwnProgram() {
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
                                      const StopRequests* stop,
                                      const std::function<void(size_t, const WorkerResult&)>& ended,
-                                     int handedOn) {
+                                     int handedOn, const std::vector<int>& progress, int profile) {
     struct Running {
         pid_t pid = -1;
         int out = -1, err = -1;
@@ -64,6 +64,10 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         if (r.out >= 0) posix_spawn_file_actions_adddup2(&actions, r.out, STDOUT_FILENO);
         if (r.err >= 0) posix_spawn_file_actions_adddup2(&actions, r.err, STDERR_FILENO);
         if (handedOn >= 0) posix_spawn_file_actions_adddup2(&actions, handedOn, WORKER_GUARD_FD);
+        if (i < progress.size() && progress[i] >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, progress[i], WORKER_PROGRESS_FD);
+        }
+        if (profile >= 0) posix_spawn_file_actions_adddup2(&actions, profile, WORKER_PROFILE_FD);
         // A worker starts with the signals as a program started anew has
         // them; it takes its stop requests itself.
         posix_spawnattr_t attributes;

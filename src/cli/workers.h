@@ -9,6 +9,11 @@ class StopRequests;
 
 // The descriptor through which a worker of --all is handed its parent's guard.
 constexpr int WORKER_GUARD_FD = 3;
+// The descriptor on which a worker of --all tells its upgrade's progress
+// while its parent shows it on a terminal: one percentage a line.
+constexpr int WORKER_PROGRESS_FD = 4;
+// The descriptor on which a worker of --all reads the profile its parent read.
+constexpr int WORKER_PROFILE_FD = 5;
 
 // A worker process that has ended: its exit status, or the signal that
 // ended it, and what it wrote.
@@ -27,11 +32,13 @@ struct WorkerResult {
 // every worker has ended. `ended`, when given, is told of each worker (by its
 // index) as soon as it has ended, with all it wrote, so that its logger's
 // lines can be said while the others still work. `handedOn`, when not -1, is
-// given to each worker as its descriptor WORKER_GUARD_FD.
+// given to each worker as its descriptor WORKER_GUARD_FD; `progress[i]`,
+// when given, to worker i as its WORKER_PROGRESS_FD; `profile`, when not -1,
+// to each as its WORKER_PROFILE_FD.
 std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vector<std::vector<std::string>>& argvs,
                                      const StopRequests* stop = nullptr,
                                      const std::function<void(size_t, const WorkerResult&)>& ended = nullptr,
-                                     int handedOn = -1);
+                                     int handedOn = -1, const std::vector<int>& progress = {}, int profile = -1);
 
 // The program file of this process, for starting copies of it.
 std::string OwnProgram();

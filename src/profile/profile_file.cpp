@@ -32,27 +32,33 @@ bool WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 ParsedProfile ReadProfile(const std::string& path) {
-    ParsedProfile unread;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        ParsedProfile unread;
         unread.error = Failed(path, "cannot be read", errno);
         return unread;
     }
+    ParsedProfile parsed = ReadProfileFrom(fd, path);
+    ::close(fd);
+    return parsed;
+}
+
+ParsedProfile ReadProfileFrom(int fd, const std::string& name) {
+    ParsedProfile unread;
     std::string text;
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) unread.error = Failed(path, "cannot be read", errno);
+        if (n < 0) unread.error = Failed(name, "cannot be read", errno);
         if (n <= 0) break;
         text.append(chunk, static_cast<size_t>(n));
         if (text.size() > MAX_PROFILE_BYTES) {
-            unread.error = path + ": larger than a profile can be (1 MiB)";
+            unread.error = name + ": larger than a profile can be (1 MiB)";
             break;
         }
     }
-    ::close(fd);
-    return unread.ok() ? ParseProfile(text, path) : unread;
+    return unread.ok() ? ParseProfile(text, name) : unread;
 }
 
 std::string WriteProfileFile(const std::string& path, const Profile& profile) {

@@ -6,6 +6,9 @@
 
 // Reads and parses the profile file at `path`; messages begin with the path.
 ParsedProfile ReadProfile(const std::string& path);
+// Reads a profile from an open descriptor (standard input) to its end;
+// messages begin with `name`.
+ParsedProfile ReadProfileFrom(int fd, const std::string& name);
 
 // Writes the profile to `path` as a whole or not at all: a file beside it is
 // written and then renamed over it, so a reader never sees half a profile.

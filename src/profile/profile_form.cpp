@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialog/control_ids.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -91,8 +92,11 @@ FillResult FillForm(const Profile& profile, Form& form, const std::function<void
         if (pass != FillPass::Leading && betweenPasses) betweenPasses();
         for (const ProfileSetting& s : profile.settings) {
             if (s.info->pass != pass || Apply(s, form)) continue;
+            // The logger's alarm is off and the profile does not turn it on.
+            const bool alarmOff = FollowsTheAlarm(*s.info) && form.GetCheck(IDC_ENABLE_ALARM) == 0;
             result.notSet.push_back(source + "settings." + std::string(s.info->name) + ": not set to " +
-                                    JsonText(s.value) + ": the field is disabled");
+                                    JsonText(s.value) + ": the field is disabled" +
+                                    (alarmOff ? ": the logger's alarm is off; set \"enable_alarm\": true" : ""));
         }
     }
     return result;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/utf8.h"
+#include "profile/nearest_name.h"
 
 namespace {
 
@@ -136,7 +137,11 @@ private:
         const std::string where = "settings." + name;
         const ProfileSettingInfo* info = FindProfileSetting(name);
         if (info == nullptr) {
-            Problem("settings", "unknown setting " + Quoted(name));
+            std::vector<std::string_view> known;
+            for (const ProfileSettingInfo& setting : ProfileSettings()) known.push_back(setting.name);
+            const std::string nearest = NearestName(name, known);
+            Problem("settings", "unknown setting " + Quoted(name) +
+                                    (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?"));
         } else if (info->kind == SettingKind::CheckBox) {
             if (value.is_boolean()) profile.Set(*info, value.get<bool>());
             else Problem(where, "must be true or false, not " + Described(value));

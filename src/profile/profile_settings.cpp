@@ -85,3 +85,17 @@ const ProfileSettingInfo* FindProfileSetting(std::string_view name) {
     }
     return nullptr;
 }
+
+bool FollowsTheAlarm(const ProfileSettingInfo& info) {
+    switch (info.controlId) {
+    case IDC_TEMP_HIGH:
+    case IDC_TEMP_LOW:
+    case IDC_HUM_HIGH:
+    case IDC_HUM_LOW:
+    case IDC_CH3_HIGH:
+    case IDC_CH3_LOW:
+    case IDC_TEMP_UNIT:
+    case IDC_CH3_UNIT: return true;
+    default: return false;
+    }
+}

@@ -37,5 +37,9 @@ struct ProfileSettingInfo {
 // Every setting, in the order profiles are written in.
 std::span<const ProfileSettingInfo> ProfileSettings();
 
+// The alert limits and the units they are given in: the window enables them
+// only while the alarm is on, and a logger with its alarm off takes none.
+bool FollowsTheAlarm(const ProfileSettingInfo& info);
+
 // nullptr when no setting has this name.
 const ProfileSettingInfo* FindProfileSetting(std::string_view name);

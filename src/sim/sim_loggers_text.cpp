@@ -15,10 +15,28 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
         version = item.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
         item.erase(at, end == std::string::npos ? std::string::npos : end - at);
     }
-    // Flags after the type, in any order.
+    // Flags after the type, in any order; some take a count, "+silent=14".
     bool frames = false, slow = false, stale = false, wedged = false;
+    int unplugAt = 0, silentFrom = -1, heldWrites = 0, failedWrites = 0;
     for (size_t plus = item.rfind('+'); plus != std::string::npos; plus = item.rfind('+')) {
-        const std::string flag = item.substr(plus + 1);
+        std::string flag = item.substr(plus + 1);
+        item.resize(plus);
+        int count = 0;
+        bool counted = false;
+        if (const size_t equals = flag.find('='); equals != std::string::npos) {
+            const std::string digits = flag.substr(equals + 1);
+            if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) {
+                return "bad count in \"+" + flag + "\"";
+            }
+            count = std::stoi(digits);
+            counted = true;
+            flag.resize(equals);
+        }
+        const bool needsCount = flag == "unplug" || flag == "holdwrites" || flag == "failwrites";
+        if (counted != needsCount && flag != "silent") {
+            return needsCount ? "\"+" + flag + "\" needs a count: +" + flag + "=N"
+                              : "\"+" + flag + "\" takes no count";
+        }
         if (flag == "frames") {
             frames = true;
         } else if (flag == "slow") {
@@ -27,10 +45,18 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
             stale = true;
         } else if (flag == "wedged") {
             wedged = true;
+        } else if (flag == "unplug") {
+            unplugAt = count;
+        } else if (flag == "silent") {
+            silentFrom = count;
+        } else if (flag == "holdwrites") {
+            heldWrites = count;
+        } else if (flag == "failwrites") {
+            failedWrites = count;
         } else {
-            return "unknown flag \"+" + flag + "\" (+frames, +slow, +stale, +wedged)";
+            return "unknown flag \"+" + flag +
+                   "\" (+frames, +slow, +stale, +wedged, +unplug=N, +silent[=N], +holdwrites=N, +failwrites=N)";
         }
-        item.resize(plus);
     }
     uint8_t type = 0;
     if (item == "illuminance") {
@@ -61,6 +87,16 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     logger.faults.usbFrameTiming = frames;
     if (slow) logger.faults.answerDelay = std::chrono::milliseconds(2);
     logger.faults.keepsOldFirmware = stale;
+    logger.faults.goAwayAtReport = unplugAt;
+    if (silentFrom >= 0) {
+        logger.faults.silentAnswers = -1;
+        logger.faults.silentFromReport = silentFrom;
+    }
+    logger.faults.stalledWrites = heldWrites;
+    if (failedWrites > 0) {
+        logger.faults.failedWrites = failedWrites;
+        logger.faults.failedWritesFromReport = 10;
+    }
     if (wedged) {
         // Read whole, then every write refused: a wedged endpoint.
         logger.faults.failedWrites = -1;

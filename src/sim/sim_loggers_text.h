@@ -5,15 +5,25 @@
 
 #include "sim/sim_bus.h"
 
+// The syntax, as --help of the simulated tool gives it.
+inline constexpr char SIM_LOGGERS_SYNTAX[] =
+    "Loggers separated by commas, each its third channel (illuminance, noise or wind),\n"
+    "then optionally \"@\" and its firmware version word in hex (noise@5010: V5.010, which\n"
+    "the tool upgrades; 6000 and above are refused), then any of these flags:\n"
+    "  +frames        answers come only with the next 1 ms USB frame, as a real logger's\n"
+    "  +slow          answers come 2 ms late (an image then takes a few seconds)\n"
+    "  +stale         restarts after its image still on its old firmware\n"
+    "  +wedged        refuses every write once its block has been read\n"
+    "  +unplug=N      is unplugged when its Nth report arrives\n"
+    "  +silent[=N]    answers nothing (from its Nth report on)\n"
+    "  +holdwrites=N  its first N writes do not complete within 500 ms\n"
+    "  +failwrites=N  N writes end in an error, from its 10th report on\n"
+    "The loggers get the device IDs SIM-0001, SIM-0002, ... in this order.\n"
+    "Example: DATALOGGER_CLI_SIM=noise@5010,wind+unplug=20,illuminance+silent=12\n";
+
 // Plugs simulated loggers as a short text describes them, for programs run
-// over the simulated bus (the command-line tool's tests and benchmark):
-// loggers separated by commas, each its third channel ("illuminance",
-// "noise" or "wind") with an optional "@" and firmware version in hex
-// ("noise@5010"), an optional "+frames" for answers that come only with
-// the next 1 ms USB frame, "+slow" for answers 2 ms late (an image then
-// takes a few seconds), and "+stale" for a logger that restarts after its
-// image still on its old firmware, and "+wedged" for one that refuses every
-// write once its block has been read, in any order ("noise+stale@5010"). The loggers get the device IDs "SIM-0001" on.
+// over the simulated bus (the command-line tool's tests and benchmark, and a
+// user who tries the tool without a logger): SIM_LOGGERS_SYNTAX.
 // Returns an empty string, or what is wrong with the text.
 std::string PlugFromText(SimBus& bus, std::string_view loggers);
 

@@ -111,7 +111,7 @@ const std::regex REPLACED_NOT_WRITTEN("failed: the firmware was replaced \\(V5\\
 
 // The lines the tool says of its own on standard error (after its name).
 const std::regex CLI_LINES(
-    "/dev/hidraw-sim[0-9]+: the logger cannot be read or is not supported|"
+    "/dev/hidraw-sim[0-9]+: the logger is refused: .+|"
     "/dev/hidraw-sim[0-9]+: no logger answers there|"
     "/dev/hidraw-sim[0-9]+: the logger is in use by another program|"
     "no logger is attached|"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <thread>
 #include <signal.h>
 #include <spawn.h>
@@ -27,14 +28,14 @@ struct Ran {
 
 // The simulated tool started over the loggers `loggers` describes, its
 // standard output and error into files of `folder` (or standard error onto
-// the descriptor `errFd`).
+// the descriptor `errFd`), its standard input from the file `in` when given.
 struct Started {
     pid_t pid = -1;
     std::string out, err;  // their files
 };
 
 Started StartSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder,
-                     int errFd = -1) {
+                     int errFd = -1, const std::string& in = "") {
     Started started{-1, folder + "/out", folder + "/err"};
     args.insert(args.begin(), CLI_SIM_PROGRAM);
     std::vector<char*> argv;
@@ -49,11 +50,15 @@ Started StartSimTool(const std::string& loggers, std::vector<std::string> args, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!in.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     if (errFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, started.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
+    // The tool starts with its standard streams alone, as from a shell: the
+    // descriptors it opens are then numbered as they would be there.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (posix_spawn(&started.pid, CLI_SIM_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) started.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return started;
@@ -119,6 +124,63 @@ TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
     }
 }
 
+// --all reads a profile on standard input once and hands it to its workers;
+// their JSON lines come through as they wrote them.
+TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Piped"}})");
+    const Ran ran = Finish(StartSimTool("noise,wind+unplug=14", {"--all", "apply", "--json", "-"}, rig.Path(""), -1, profile));
+    EXPECT_EQ(ran.status, CLI_LOGGER_FAILED) << ran.err;
+    std::vector<std::string> lines = Lines(ran.out);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u) << ran.out;
+    const nlohmann::json written = nlohmann::json::parse(lines[0]), unplugged = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(written["name"], "Piped");
+    EXPECT_EQ(written["outcome"], "written and verified");
+    EXPECT_EQ(unplugged["path"], "/dev/hidraw-sim1");
+    EXPECT_EQ(unplugged["status"], CLI_LOGGER_FAILED);
+
+    // A worker names the profile as the user gave it.
+    const std::string misfit = rig.File("m.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"third_channel_unit": "Lux"}})");
+    const Ran refused = Finish(StartSimTool("noise", {"--all", "apply", "-"}, rig.Path(""), -1, misfit));
+    EXPECT_EQ(refused.status, CLI_INVALID);
+    EXPECT_NE(refused.err.find("/dev/hidraw-sim0: datalogger-cli: standard input: settings.third_channel_unit: "),
+              std::string::npos)
+        << refused.err;
+}
+
+// With standard error on a terminal, --all shows each upgrade's progress as
+// the worker sends it, on a line of its own updated in place, and the
+// workers still read the profile their parent handed them.
+TEST(CliProcesses, AllOnATerminalShowsTheUpgradeAsItGoes) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    std::string shown;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
+    });
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "On a tty"}})");
+    const Started started = StartSimTool("noise@5010,wind", {"--all", "apply", profile}, rig.Path(""), terminal);
+    close(terminal);
+    const Ran ran = Finish(started);
+    reader.join();  // the terminal's last holder has gone
+    close(master);
+    EXPECT_EQ(ran.status, CLI_OK) << shown;
+    EXPECT_EQ(Lines(ran.out).size(), 2u) << ran.out;
+    EXPECT_NE(shown.find("\r/dev/hidraw-sim0: upgrading the firmware ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/dev/hidraw-sim0: upgrading the firmware [####################] 100%"), std::string::npos)
+        << shown;
+}
+
 // Under --all every line of check names the logger it is about, also the
 // logger that agrees with the profile.
 TEST(CliProcesses, EveryLineOfCheckAllNamesItsLogger) {
@@ -164,6 +226,12 @@ TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
     EXPECT_EQ(version.status, CLI_OK);
     EXPECT_EQ(version.out.rfind("datalogger-cli V", 0), 0u) << version.out;
     EXPECT_EQ(RunSimTool("", {"frobnicate"}, rig.Path("")).status, CLI_USAGE);
+    for (const char* part : {"DATALOGGER_CLI_SIM", "+unplug=N", "+silent[=N]", "+holdwrites=N", "+failwrites=N"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    const Ran wrong = RunSimTool("noise+unplug", {"list"}, rig.Path(""));
+    EXPECT_EQ(wrong.status, CLI_USAGE);
+    EXPECT_NE(wrong.err.find("\"+unplug\" needs a count: +unplug=N"), std::string::npos) << wrong.err;
 }
 
 // A closed terminal (SIGHUP) or a reader of standard error that has gone

@@ -70,6 +70,8 @@ public:
         CliContext context{bus, out, err};
         context.stop = &stop;
         context.workerProgram = workerProgram;
+        context.inFd = inFd;
+        context.terminal = terminal;
         return RunCli(static_cast<int>(argv.size()), argv.data(), context);
     }
 
@@ -86,6 +88,10 @@ public:
     StopRequests stop;
     // What --all starts for each logger; empty: the tool's own program.
     std::string workerProgram;
+    // Where a profile given as "-" is read from.
+    int inFd = 0;
+    // Standard error taken for a terminal.
+    bool terminal = false;
 
 private:
     std::string folder_;

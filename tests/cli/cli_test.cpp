@@ -404,17 +404,21 @@ TEST(Cli, EverySessionLetsGoOfItsLogger) {
     }
 }
 
-// `watch` with a profile, run on a thread of its own until Stop.
+// `watch` with a profile (and `options` after the subcommand), run on a
+// thread of its own until Stop.
 class WatchRun {
 public:
-    explicit WatchRun(CliRig& rig)
+    explicit WatchRun(CliRig& rig, std::vector<std::string> options = {})
         : rig_(rig),
           profile_(rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"user_information": "Watched"}})")),
+          options_(std::move(options)),
           thread_([this] {
               CliContext context{rig_.bus, out_, rig_.err};
               context.stop = &rig_.stop;
-              const char* argv[] = {"datalogger-cli", "watch", profile_.c_str()};
-              status_ = RunCli(3, argv, context);
+              std::vector<const char*> argv = {"datalogger-cli", "watch"};
+              for (const std::string& option : options_) argv.push_back(option.c_str());
+              argv.push_back(profile_.c_str());
+              status_ = RunCli(static_cast<int>(argv.size()), argv.data(), context);
           }) {}
     // Whether the run has printed `count` lines, waited for up to 20 s.
     bool Printed(size_t count) {
@@ -433,6 +437,7 @@ public:
 private:
     CliRig& rig_;
     const std::string profile_;
+    const std::vector<std::string> options_;
     SharedText printed_;
     std::ostream out_{&printed_};
     int status_ = -1;
@@ -487,6 +492,40 @@ TEST(Cli, AWorkerEndedByASignalIsAFailedLoggerWithItsLines) {
     std::sort(logged.begin(), logged.end());
     EXPECT_EQ(logged, (std::vector<std::string>{"/dev/hidraw-sim0 failed: the worker ended by signal 9",
                                                 "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
+    // With --json, the line said for such a worker is a JSON line too.
+    EXPECT_EQ(rig.Run({"--all", "--json", "apply", profile}), CLI_LOGGER_FAILED);
+    std::vector<std::string> outcomes;
+    for (const std::string& line : Lines(rig.out.str())) {
+        if (!line.starts_with("{")) continue;  // the stand-in worker's own line
+        const json entry = json::parse(line);
+        EXPECT_EQ(entry["status"], CLI_LOGGER_FAILED);
+        outcomes.push_back(entry["path"].get<std::string>() + " " + entry["outcome"].get<std::string>());
+    }
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"/dev/hidraw-sim0 failed: the worker ended by signal 9",
+                                                  "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
+}
+
+// On a terminal, --all shows each worker's upgrade progress as it comes, as
+// one line updated in place; off a terminal the workers say it themselves.
+TEST(Cli, AllPassesTheUpgradeProgressOnToATerminalAsItComes) {
+    CliRig rig("noise");
+    rig.workerProgram = rig.File("worker.sh", "#!/bin/sh\n"
+                                              "case \"$*\" in\n"
+                                              "  *--worker-progress*) printf '40\\n100\\n' >&4 ;;\n"
+                                              "  *) echo 'upgrading the firmware: 40%' >&2 ;;\n"
+                                              "esac\n"
+                                              "printf '%s\\tSIM-0001\\tLine 2\\twritten and verified\\n' \"$3\"\n");
+    chmod(rig.workerProgram.c_str(), 0700);
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
+    for (const bool terminal : {true, false}) {
+        rig.terminal = terminal;
+        EXPECT_EQ(rig.Run({"--all", "apply", profile}), CLI_OK) << rig.err.str();
+        EXPECT_EQ(rig.err.str(), terminal ? "\r/dev/hidraw-sim0: upgrading the firmware [########            ] 40%"
+                                            "\r/dev/hidraw-sim0: upgrading the firmware [####################] 100%\n"
+                                          : "/dev/hidraw-sim0: upgrading the firmware: 40%\n");
+        EXPECT_EQ(rig.out.str(), "/dev/hidraw-sim0\tSIM-0001\tLine 2\twritten and verified\n");
+    }
 }
 
 // An older logger comes back from its upgrade on another node: watch writes
@@ -521,6 +560,19 @@ TEST(Cli, WatchWritesEveryLoggerPluggedInUntilStopped) {
         EXPECT_NE(line.find("\twritten and verified"), std::string::npos) << line;
     }
     EXPECT_TRUE(rig.bus.Received(0).size() > 0 && rig.bus.Received(1).size() > 0);
+}
+
+TEST(Cli, WatchQuietWithJsonSaysOnlyEachLoggersLine) {
+    CliRig rig;
+    WatchRun watch(rig, {"--quiet", "--json"});
+    PlugFromText(rig.bus, "noise@5010");
+    EXPECT_TRUE(watch.Printed(1));
+    EXPECT_EQ(watch.Stop(), CLI_OK);
+    const json line = json::parse(watch.Printed().front());
+    EXPECT_EQ(line["outcome"], "written and verified");
+    EXPECT_EQ(line["firmware"], "V5.016");
+    EXPECT_EQ(rig.err.str().find("waiting for loggers"), std::string::npos) << rig.err.str();
+    EXPECT_EQ(rig.err.str().find("upgrading"), std::string::npos) << rig.err.str();
 }
 
 // Watch comes upon loggers as they are plugged, when their node may not be
@@ -642,7 +694,7 @@ TEST(Cli, TheCodePageHelpNamesTheChoicesAndTheLocalesDefault) {
     CliRig rig;
     ASSERT_EQ(rig.Run({"--help"}), CLI_OK);
     EXPECT_NE(rig.out.str().find(
-                  "\n  --codepage TEXT                 the ANSI code page of the logger's texts when the locale's is "
+                  "\n  --codepage CP                   the ANSI code page of the logger's texts when the locale's is "
                   "not the one they were written in: 936 Simplified Chinese, 950 Traditional Chinese, 932 Japanese, "
                   "949 Korean, 874 Thai, 1250 to 1258 (default: the locale's, now " +
                   std::to_string(GetACP()) + ")\n"),

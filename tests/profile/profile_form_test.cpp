@@ -118,7 +118,8 @@ TEST(ProfileForm, ADisabledFieldIsNamedAndTheRestIsSet) {
 
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.notSet,
-              std::vector<std::string>{"p.json: settings.humidity_low_alert: not set to \"30.0\": the field is disabled"});
+              std::vector<std::string>{"p.json: settings.humidity_low_alert: not set to \"30.0\": the field is disabled: "
+                                       "the logger's alarm is off; set \"enable_alarm\": true"});
     EXPECT_EQ(dialog.rig.Text(IDC_WEBSITE), u"new.example");
 }
 
