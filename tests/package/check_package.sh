@@ -42,6 +42,7 @@ expected=(
     usr/bin/datalogger-config
     usr/lib/udev/rules.d/70-datalogger-config.rules
     usr/share/applications/datalogger-config.desktop
+    usr/share/bash-completion/completions/datalogger-cli
     usr/share/datalogger-config/firmware/README
     usr/share/doc/datalogger-config/changelog.gz
     usr/share/doc/datalogger-config/copyright
