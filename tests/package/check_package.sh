@@ -2,8 +2,8 @@
 # Builds the Debian package from a build tree with cpack and checks it: the
 # files it holds (exactly those a user installs, nothing built over the
 # simulated logger), every icon's size, its control fields and version, that
-# its postinst cannot fail an install, and what lintian, appstreamcli and
-# desktop-file-validate say of it.
+# its postinst cannot fail an install, and what man (of its manual pages),
+# lintian, appstreamcli and desktop-file-validate say of it.
 #
 # Usage: tests/package/check_package.sh [build dir]   (default: build/ci, the
 # plain run of scripts/test.sh)
@@ -48,6 +48,7 @@ expected=(
     usr/share/doc/datalogger-config/copyright
     usr/share/man/man1/datalogger-cli.1.gz
     usr/share/man/man1/datalogger-config.1.gz
+    usr/share/man/man5/datalogger-profile.5.gz
     usr/share/metainfo/io.github.datalogger_config.metainfo.xml
 )
 for size in $sizes; do
@@ -126,6 +127,13 @@ else
     PATH="$work/stub:$PATH" "$postinst" configure || fail "the postinst fails when udevadm does"
 fi
 
+# man's own warnings, as a user's man would say them (lintian's are only
+# some of them).
+echo "--- man --warnings"
+for page in "$work"/tree/usr/share/man/man*/*.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$warnings"; fail "man warns about ${page#"$work/tree/"}"; }
+done
 echo "--- lintian"
 lintian_status=0
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
