@@ -45,6 +45,7 @@ expected=(
     usr/share/bash-completion/completions/datalogger-cli
     usr/share/datalogger-config/firmware/README
     usr/share/doc/datalogger-config/changelog.gz
+    usr/share/doc/datalogger-config/README.user.md.gz
     usr/share/doc/datalogger-config/copyright
     usr/share/man/man1/datalogger-cli.1.gz
     usr/share/man/man1/datalogger-config.1.gz
