@@ -3,7 +3,8 @@
 # files it holds (exactly those a user installs, nothing built over the
 # simulated logger), every icon's size, its control fields and version, that
 # its postinst cannot fail an install, and what man (of its manual pages),
-# lintian, appstreamcli and desktop-file-validate say of it.
+# lintian (no error, no warning), appstreamcli and desktop-file-validate say
+# of it.
 #
 # Usage: tests/package/check_package.sh [build dir]   (default: build/ci, the
 # plain run of scripts/test.sh)
@@ -137,9 +138,9 @@ for page in "$work"/tree/usr/share/man/man*/*.gz; do
 done
 echo "--- lintian"
 lintian_status=0
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian reports an error"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports an error or a warning"
 # validate-tree also finds the desktop entry the metainfo launches.
 echo "--- appstreamcli validate-tree"
 appstreamcli validate-tree --no-net "$work/tree" || fail "appstreamcli refuses the metainfo"
