@@ -52,6 +52,7 @@ expected=(
     usr/share/man/man1/datalogger-config.1.gz
     usr/share/man/man5/datalogger-profile.5.gz
     usr/share/metainfo/io.github.datalogger_config.metainfo.xml
+    usr/share/zsh/vendor-completions/_datalogger-cli
 )
 for size in $sizes; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/datalogger-config.png")
