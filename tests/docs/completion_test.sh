@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Checks what datalogger-cli's shell completion offers for a table of command
-# lines, in a folder of known files: bash's by sourcing it here, zsh's in an
-# interactive zsh (zsh_offers.zsh).
+# lines, in a folder of known files, and that it offers every subcommand and
+# option the program's --help lists: bash's completion by sourcing it here,
+# zsh's in an interactive zsh (zsh_offers.zsh).
 #
-# Usage: completion_test.sh bash <datalogger-cli.bash>
-#        completion_test.sh zsh <folder of _datalogger-cli>
+# Usage: completion_test.sh bash <datalogger-cli.bash> <datalogger-cli>
+#        completion_test.sh zsh <folder of _datalogger-cli> <datalogger-cli>
 # Prints "SKIPPED: <reason>" and exits 77 where zsh is not installed.
 set -uo pipefail
 shell=$1
 completion=$(realpath "$2")
+program=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -78,7 +80,17 @@ while IFS='|' read -r line how words shells; do
         echo "FAIL: '$line' should offer ($how)$words; offers: $(tr '\n' ' ' <<<"$got")"
         failures=$((failures + 1))
     fi
-done <"$here/completion_cases.txt"
+done < <(
+    cat "$here/completion_cases.txt"
+    # What --help lists, as cases of the same table.
+    "$here/help_words.sh" "$program" | while read -r kind word option; do
+        case $kind in
+            subcommand) echo "datalogger-cli<blank> | has | $word" ;;
+            option) [[ -z $option ]] && echo "datalogger-cli -- | has | $word" ||
+                echo "datalogger-cli $word -- | has | $option" ;;
+        esac
+    done
+)
 
 [ "$failures" -eq 0 ] || { echo "FAIL: $shell completion ($failures cases)"; exit 1; }
 echo "PASS: $shell completion"
