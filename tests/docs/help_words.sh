@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Prints what datalogger-cli's --help lists, one a line: "subcommand NAME",
+# Prints what a program's --help lists, one a line: "subcommand NAME",
 # "option --NAME" (before the subcommand), "option SUB --NAME" (SUB's own,
-# from `SUB --help`) and "status N" (the exit statuses).
+# from `SUB --help`) and "status N" (the exit statuses, when it lists them one
+# a line). datalogger-cli's help is CLI11's, and the window programs' keeps to
+# its layout.
 #
-# Usage: help_words.sh <datalogger-cli>
+# Usage: help_words.sh <program>
 set -euo pipefail
 program=$1
 
@@ -13,7 +15,7 @@ options() { section Options | grep -oE '^ +(-[a-z],)?--[a-z][a-z-]*' | sed 's/.*
 
 help=$("$program" --help)
 options <<<"$help" | sed 's/^/option /'
-section 'Exit status' <<<"$help" | grep -oE '^ +[0-9]+ ' | tr -d ' ' | sed 's/^/status /'
+section 'Exit status' <<<"$help" | { grep -oE '^ +[0-9]+ ' || true; } | tr -d ' ' | sed 's/^/status /'
 for subcommand in $(section Subcommands <<<"$help" | awk 'NF { print $1 }'); do
     echo "subcommand $subcommand"
     "$program" "$subcommand" --help | options | sed "s/^/option $subcommand /"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Checks that datalogger-cli's manual page names every subcommand, option and
-# exit status its --help lists.
+# Checks that a program's manual page names every subcommand, option and exit
+# status its --help lists.
 #
-# Usage: man_page_test.sh <datalogger-cli> <datalogger-cli.1>
+# Usage: man_page_test.sh <program> <its manual page>
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 page=$2
