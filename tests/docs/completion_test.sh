@@ -32,11 +32,12 @@ case $shell in
                 builtin compgen "$@"
             fi
         }
-        # "=" is a word of its own, as bash splits it.
+        # "=" is a word of its own, as bash splits it (the current one when
+        # the line ends in it).
         offered() {
             local line=${1//=/ = }
             read -ra COMP_WORDS <<<"$line"
-            [[ $1 == *' ' || $1 == *= ]] && COMP_WORDS+=('')
+            [[ $1 == *' ' ]] && COMP_WORDS+=('')
             COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
             COMPREPLY=()
             _datalogger_cli
