@@ -58,6 +58,8 @@ if $with_tests; then
     # the Debian package's checks: Debian policy, the desktop entry, the
     # AppStream metadata
     lintian desktop-file-utils appstream
+    # the zsh completion's check, which types into an interactive zsh
+    zsh
   )
 fi
 

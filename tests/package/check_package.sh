@@ -2,8 +2,9 @@
 # Builds the Debian package from a build tree with cpack and checks it: the
 # files it holds (exactly those a user installs, nothing built over the
 # simulated logger), every icon's size, its control fields and version, that
-# its postinst cannot fail an install, and what lintian, appstreamcli and
-# desktop-file-validate say of it.
+# its postinst cannot fail an install, and what man (of its manual pages),
+# lintian (no error, no warning), appstreamcli and desktop-file-validate say
+# of it.
 #
 # Usage: tests/package/check_package.sh [build dir]   (default: build/ci, the
 # plain run of scripts/test.sh)
@@ -42,13 +43,17 @@ expected=(
     usr/bin/datalogger-config
     usr/lib/udev/rules.d/70-datalogger-config.rules
     usr/share/applications/datalogger-config.desktop
+    usr/share/bash-completion/completions/datalogger-cli
     usr/share/datalogger-config/firmware/README
     usr/share/doc/datalogger-config/changelog.gz
+    usr/share/doc/datalogger-config/README.user.md.gz
     usr/share/doc/datalogger-config/copyright
     usr/share/locale/en/LC_MESSAGES/datalogger-config.mo
     usr/share/man/man1/datalogger-cli.1.gz
     usr/share/man/man1/datalogger-config.1.gz
+    usr/share/man/man5/datalogger-profile.5.gz
     usr/share/metainfo/io.github.datalogger_config.metainfo.xml
+    usr/share/zsh/vendor-completions/_datalogger-cli
 )
 for size in $sizes; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/datalogger-config.png")
@@ -126,11 +131,18 @@ else
     PATH="$work/stub:$PATH" "$postinst" configure || fail "the postinst fails when udevadm does"
 fi
 
+# man's own warnings, as a user's man would say them (lintian's are only
+# some of them).
+echo "--- man --warnings"
+for page in "$work"/tree/usr/share/man/man*/*.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$warnings"; fail "man warns about ${page#"$work/tree/"}"; }
+done
 echo "--- lintian"
 lintian_status=0
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian reports an error"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports an error or a warning"
 # validate-tree also finds the desktop entry the metainfo launches.
 echo "--- appstreamcli validate-tree"
 appstreamcli validate-tree --no-net "$work/tree" || fail "appstreamcli refuses the metainfo"
