@@ -170,6 +170,10 @@ void MainWindow::Apply(size_t index) {
     if (control.id == IDC_CONFIGURE) status_->FollowButton(control.text, *controls_[index].widget);
 }
 
+void MainWindow::ConfigurationEnded(bool written) {
+    OnGui([this, written] { status_->ConfigurationEnded(written, *controls_[form_.IndexOf(IDC_CONFIGURE)].widget); });
+}
+
 void MainWindow::Focus(size_t index) { controls_[index].widget->setFocus(Qt::OtherFocusReason); }
 
 void MainWindow::Repaint(size_t index) {

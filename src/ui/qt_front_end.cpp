@@ -13,6 +13,7 @@
 
 #include "app/usb_app.h"
 #include "dialog/control_ids.h"
+#include "dialog/dialog_events.h"
 #include "dialog/form_table.h"
 #include "dialog/usb_dlg.h"
 #include "hid/link_state.h"
@@ -20,12 +21,30 @@
 #include "platform/waits.h"
 #include "ui/main_window.h"
 
+namespace {
+
+// What the window learns from the dialog's outcomes besides its form.
+class WindowEvents : public DialogEvents {
+public:
+    explicit WindowEvents(MainWindow& window) : window_(window) {}
+    void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
+        window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written);
+    }
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace
+
 void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     QString caption = QString::fromUtf16(DIALOG_CAPTION);
     if (!captionNote.isEmpty()) caption += QStringLiteral(" - ") + captionNote;
     MainWindow window(dlg.form(), caption, DIALOG_WIDTH, DIALOG_HEIGHT);
     // Closing stops the reader; while it sends an image the window asks first.
     window.SetImageBeingSent([&dlg] { return dlg.ImageBeingSent(); });
+    WindowEvents events(window);
+    dlg.SetEventSink(&events);
     timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
     // A tick only while the timer is armed, as the platform delivers it: an
     // unarmed timer means a tick is under way or the dialog has ended.
@@ -44,6 +63,7 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     SetWaitingThreadService({});
     timer_.KillAll();
     timer_.SetHandler(nullptr);
+    dlg.SetEventSink(nullptr);
     // The reader thread is stopped with the dialog; a box it raised now
     // would wait for a window loop that has ended.
     boxes_.StopShowingOthers();

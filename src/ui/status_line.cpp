@@ -8,6 +8,9 @@
 namespace {
 
 constexpr char16_t PLUG_HINT[] = u"Plug a logger into a USB port.";
+constexpr char16_t CONFIGURING[] = u"配置中...";
+constexpr char16_t WRITTEN_HINT[] = u"The settings are written. Unplug the logger to configure the next one.";
+constexpr char16_t FAILED_HINT[] = u"The settings were not written. Unplug the logger and plug it in again to retry.";
 
 // The share of the image sent, when `button` is the upgrade's progress.
 std::optional<int> UpgradeProgressOf(std::u16string_view button) {
@@ -24,9 +27,14 @@ std::optional<int> UpgradeProgressOf(std::u16string_view button) {
 
 }  // namespace
 
-std::u16string StatusLineText(std::u16string_view button, bool englishWanted) {
+std::u16string StatusLineText(std::u16string_view button, bool englishWanted, ConfigurationEnd end) {
     // The button's two texts while the dialog has no logger.
     if (button == u"Plug Device" || button == u"Input Device") return PLUG_HINT;
+    // The button stays at "配置中..." after the configuration, until the
+    // logger is unplugged: the line says what became of it.
+    if (button == CONFIGURING && end != ConfigurationEnd::None) {
+        return end == ConfigurationEnd::Written ? WRITTEN_HINT : FAILED_HINT;
+    }
     if (!englishWanted) return {};
     if (const std::optional<int> percent = UpgradeProgressOf(button)) {
         return EnglishText(UPGRADE_PROGRESS_TEXT, {*percent});
@@ -42,8 +50,18 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 void StatusLine::FollowButton(const std::u16string& text, QWidget& button) {
     if (followed_ && text == button_) return;
     button_ = text;
+    end_ = ConfigurationEnd::None;
     followed_ = true;
-    const QString said = QString::fromStdU16String(StatusLineText(text, !UserReadsChinese()));
+    Say(button);
+}
+
+void StatusLine::ConfigurationEnded(bool written, QWidget& button) {
+    end_ = written ? ConfigurationEnd::Written : ConfigurationEnd::Failed;
+    Say(button);
+}
+
+void StatusLine::Say(QWidget& button) {
+    const QString said = QString::fromStdU16String(StatusLineText(button_, !UserReadsChinese(), end_));
     if (said == QLabel::text()) return;
     setText(said);
     button.setAccessibleDescription(said);

@@ -8,9 +8,18 @@
 // The line below the form. While the main button shows one of its Chinese
 // states it gives the state's English ("升级中(42%)": "Upgrading the
 // firmware: 42%"), unless the user's locale is a Chinese one; while no
-// logger is attached it says how to attach one (a hint that has no Chinese
-// text of the logger's, so it is shown in every locale). Otherwise it is
-// empty.
+// logger is attached it says how to attach one, and once a configuration
+// has ended, while the button still shows "配置中..." until the logger is
+// unplugged, whether it was written and what to do next (hints that have no
+// Chinese text of the logger's, so they are shown in every locale).
+// Otherwise it is empty.
+enum class ConfigurationEnd { None, Written, Failed };
+
+// What the status line says while the main button shows `button`, `end`
+// being how the configuration it shows ended, if it has.
+std::u16string StatusLineText(std::u16string_view button, bool englishWanted,
+                              ConfigurationEnd end = ConfigurationEnd::None);
+
 class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent);
@@ -18,11 +27,13 @@ public:
     // The main button shows `text` now. The line, and the button's
     // accessible description, change only when the text did.
     void FollowButton(const std::u16string& text, QWidget& button);
+    // The configuration the button shows under way has ended, written or not.
+    void ConfigurationEnded(bool written, QWidget& button);
 
 private:
+    void Say(QWidget& button);
+
     std::u16string button_;
+    ConfigurationEnd end_ = ConfigurationEnd::None;
     bool followed_ = false;
 };
-
-// What the status line says while the main button shows `button`.
-std::u16string StatusLineText(std::u16string_view button, bool englishWanted);

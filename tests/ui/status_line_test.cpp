@@ -49,8 +49,15 @@ TEST(StatusLine, GivesTheEnglishOfEachStateOfAnUpgradeUnlessTheUserReadsChinese)
                 [&] { return ButtonText(window) == RESTARTING && !session.bus.Present(session.id); }));
             ExpectStatus(window, english("The logger restarts with its new firmware..."));
             session.bus.Replug(session.id);
+            // While it is written the line says so; the button stays as it is
+            // afterwards, and the line says the settings are written.
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
-            ExpectStatus(window, english("Writing the settings..."));
+            const QString written =
+                QStringLiteral("The settings are written. Unplug the logger to configure the next one.");
+            const QString writing = english("Writing the settings...");
+            EXPECT_TRUE(StatusText(window) == writing || StatusText(window) == written) << StatusText(window).toStdString();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return StatusText(window) == written; }));
+            ExpectStatus(window, written);
             session.bus.Unplug(session.id);
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == QStringLiteral("Input Device"); }));
             ExpectStatus(window, QStringLiteral("Plug a logger into a USB port."));
