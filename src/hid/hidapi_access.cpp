@@ -2,6 +2,7 @@
 
 #include "hid/hidraw_monitor.h"
 #include "hid/report_writer.h"
+#include "hid/udev_enumeration.h"
 #include "platform/waits.h"
 
 #include <hidapi/hidapi.h>
@@ -88,15 +89,6 @@ std::string HidapiAccess::PlugIdentity(const std::string& path) {
     return std::to_string(node.st_ino);
 }
 
-std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first) {
-    std::vector<HidDeviceInfo> devices;
-    for (const hid_device_info* d = first; d != nullptr; d = d->next) {
-        const std::string path = d->path ? d->path : "";
-        devices.push_back({path, d->vendor_id, d->product_id, d->release_number, UsbDeviceOfNode(path)});
-    }
-    return devices;
-}
-
 HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls), initialised_(calls_.init() == 0) {
     if (initialised_) monitor_ = std::make_unique<HidrawMonitor>();
 }
@@ -114,10 +106,8 @@ HidapiAccess::~HidapiAccess() {
 
 std::vector<std::string> HidapiAccess::EnumerateLoggers() {
     if (!initialised_) return {};
-    hid_device_info* list = hid_enumerate(DEVICE_VID, DEVICE_PID);
-    std::vector<std::string> paths = SelectLoggerPaths(DeviceInfosFromHidapi(list));
-    hid_free_enumeration(list);
-    return paths;
+    // Not hid_enumerate: see ListHidrawDevices.
+    return SelectLoggerPaths(ListHidrawDevices(DEVICE_VID, DEVICE_PID));
 }
 
 // The lock on `path`'s node: the one this process holds already, or a new

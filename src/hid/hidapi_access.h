@@ -10,7 +10,6 @@
 #include "platform/hid_access.h"
 
 class HidrawMonitor;
-struct hid_device_info;
 struct hid_device_;
 typedef struct hid_device_ hid_device;
 
@@ -99,6 +98,3 @@ private:
     HidHandle nextHandle_ = 1;
 };
 
-
-// hidapi's enumeration list as plain records, in list order.
-std::vector<HidDeviceInfo> DeviceInfosFromHidapi(const hid_device_info* first);

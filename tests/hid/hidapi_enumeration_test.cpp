@@ -1,33 +1,21 @@
 #include <gtest/gtest.h>
-#include <hidapi/hidapi.h>
 
 #include "hid/hidapi_access.h"
+#include "hid/udev_enumeration.h"
 
 namespace {
 
-// hidapi lists one entry per HID usage, so one logger can appear twice.
-TEST(HidapiEnumeration, ListBecomesOnePathPerMatchingLogger) {
-    char a[] = "/dev/hidraw5", b[] = "/dev/hidraw1", c[] = "/dev/hidraw3";
-    hid_device_info third{};
-    third.path = c;
-    third.vendor_id = DEVICE_VID;
-    third.product_id = DEVICE_PID;
-    third.release_number = 0x0401;  // another release of the same product
-    hid_device_info second = third;
-    second.path = a;
-    second.release_number = DEVICE_VERSION;
-    second.next = &third;
-    hid_device_info first = second;
-    first.next = &second;  // the same interface again, for its second usage
-    hid_device_info head = second;
-    head.path = b;
-    head.next = &first;
-
-    const std::vector<HidDeviceInfo> infos = DeviceInfosFromHidapi(&head);
-    ASSERT_EQ(infos.size(), 4u);
-    EXPECT_EQ(infos[3].releaseNumber, 0x0401);
-    EXPECT_EQ(SelectLoggerPaths(infos), (std::vector<std::string>{"/dev/hidraw1", "/dev/hidraw5"}));
-    EXPECT_TRUE(DeviceInfosFromHidapi(nullptr).empty());
+// The bus, vendor and product of a HID device's uevent; anything else is no
+// device of ours (a device going away may leave its attributes unreadable).
+TEST(HidapiEnumeration, HidIdIsReadWholeOrNotAtAll) {
+    const std::optional<HidId> logger = ParseHidId("0003:00002017:00000003");
+    ASSERT_TRUE(logger);
+    EXPECT_EQ(logger->bus, 0x0003u);
+    EXPECT_EQ(logger->vendor, 0x2017u);
+    EXPECT_EQ(logger->product, 0x0003u);
+    for (const char* bad : {static_cast<const char*>(nullptr), "", "0003:00002017", "0003:00002017:00000003x", "bus"}) {
+        EXPECT_FALSE(ParseHidId(bad)) << (bad ? bad : "(null)");
+    }
 }
 
 // With no logger on this machine the real realisation finds nothing and
