@@ -125,5 +125,63 @@ echo "e2e guest: datalogger-cli list:"
 cat /tmp/listed.txt
 grep -q "${T}V5.016$T.*$T$SECOND_ID${T}VM Pair\$" /tmp/listed.txt || fail "$SECOND_ID does not read back upgraded and written"
 [ "$(grep -c "${T}VM Pair\$" /tmp/listed.txt)" -eq 2 ] || fail "datalogger-cli list does not show both loggers written"
+# Plug cycles under `datalogger-cli watch`: every plug is written and read
+# back, and the watching process keeps nothing of the loggers that have gone:
+# its descriptors and threads after the last cycle are those after the 10th,
+# its resident memory grows by at most 256 KiB from a quarter of the run to
+# its end, and the kernel hands out only the first hidraw numbers (a node kept
+# open would push them up). E2E_CYCLES comes from the kernel's command line.
+part "plug cycles under watch"
+cycles=${E2E_CYCLES:-40}
+[ "$cycles" -ge 12 ] || fail "E2E_CYCLES=$cycles: at least 12 cycles are needed"
+echo "" > "$G2/UDC" || fail "unbind the second logger"
+sed 's/"device_name": "[^"]*"/"device_name": "VM Cycle"/' /tmp/shown.json > /tmp/cycle.json
+: > /tmp/watch.txt    # there before the watch is, for the count below
+/e2e/datalogger-cli watch --quiet /tmp/cycle.json > /tmp/watch.txt 2> /tmp/watch.err &
+watcher=$!
+# lines N: waits up to 30 s for the watch's Nth line, which must be a success.
+lines() {
+    waited=0
+    while [ "$(wc -l < /tmp/watch.txt)" -lt "$1" ]; do
+        kill -0 "$watcher" 2>/dev/null || { cat /tmp/watch.err; fail "datalogger-cli watch ended before line $1"; }
+        [ "$waited" -ge 300 ] && { cat /tmp/watch.txt /tmp/watch.err; fail "no line $1 from datalogger-cli watch in 30 s"; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sed -n "${1}p" /tmp/watch.txt | grep -q "${T}SIM-0001${T}VM Cycle${T}written and verified\$" ||
+        { cat /tmp/watch.txt /tmp/watch.err; fail "watch line $1 is not written and verified"; }
+}
+resident() { awk '/^VmRSS:/ {print $2}' "/proc/$watcher/status"; }
+lines 1
+quarter=$((cycles / 4))
+[ "$quarter" -ge 10 ] || quarter=10
+i=1
+while [ "$i" -le "$cycles" ]; do
+    echo "" > "$G/UDC" || fail "unplug, cycle $i"
+    waited=0
+    while [ -n "$(ls /sys/class/hidraw)" ]; do
+        [ "$waited" -ge 100 ] && fail "the node stays after the unplug, cycle $i"
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    echo "$UDC" > "$G/UDC" || fail "plug, cycle $i"
+    lines $((i + 1))
+    [ "$i" -eq 10 ] && descriptors10=$(ls "/proc/$watcher/fd" | wc -l) && threads10=$(ls "/proc/$watcher/task" | wc -l)
+    [ "$i" -eq "$quarter" ] && resident_quarter=$(resident)
+    i=$((i + 1))
+done
+descriptors=$(ls "/proc/$watcher/fd" | wc -l)
+threads=$(ls "/proc/$watcher/task" | wc -l)
+resident_end=$(resident)
+highest_node=$(cut -f1 /tmp/watch.txt | sed 's|/dev/hidraw||' | sort -n | tail -n1)
+kill -INT "$watcher"
+wait "$watcher"
+echo "e2e guest: $cycles plug cycles: descriptors $descriptors10 after cycle 10, $descriptors after cycle $cycles;" \
+     "threads $threads10 and $threads; resident memory $resident_quarter KiB after cycle $quarter," \
+     "$resident_end KiB after cycle $cycles; highest node /dev/hidraw$highest_node"
+[ "$descriptors" -eq "$descriptors10" ] || { ls -l "/proc/$watcher/fd"; fail "descriptors: $descriptors10 after cycle 10, $descriptors at the end"; }
+[ "$threads" -eq "$threads10" ] || fail "threads: $threads10 after cycle 10, $threads at the end"
+[ $((resident_end - resident_quarter)) -le 256 ] || fail "resident memory grew by $((resident_end - resident_quarter)) KiB"
+[ "$highest_node" -le 2 ] || fail "the kernel handed out /dev/hidraw$highest_node"
 part end
 result PASS

@@ -18,6 +18,9 @@ build=$(realpath "${1:-build/ci}")
 kernel_dir=${E2E_KERNEL_DIR:-$root/build/e2e-kernel}    # filled by scripts/setup.sh
 work=$root/build/e2e
 time_limit=${E2E_TIME_LIMIT:-480}
+# Plug cycles under `datalogger-cli watch`; the guest's init gets the number
+# from the kernel's command line as an environment variable.
+cycles=${E2E_CYCLES:-40}
 
 skip() { echo "SKIPPED: end-to-end HID test: $1"; exit 77; }
 
@@ -67,7 +70,7 @@ start=$(date +%s)
 set +e
 timeout "$time_limit" qemu-system-x86_64 -accel tcg -m 512 -smp 1 -nographic -no-reboot \
     -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1" </dev/null 2>&1 | tee "$work/console.log"
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 E2E_CYCLES=$cycles" </dev/null 2>&1 | tee "$work/console.log"
 status=${PIPESTATUS[0]}
 set -e
 echo "end-to-end run: $(( $(date +%s) - start )) s (console in $work/console.log)"
