@@ -143,7 +143,13 @@ watcher=$!
 lines() {
     waited=0
     while [ "$(wc -l < /tmp/watch.txt)" -lt "$1" ]; do
-        kill -0 "$watcher" 2>/dev/null || { cat /tmp/watch.err; fail "datalogger-cli watch ended before line $1"; }
+        kill -0 "$watcher" 2>/dev/null || {
+            wait "$watcher"
+            ended=$?
+            cat /tmp/watch.err
+            dmesg | tail -n 5
+            fail "datalogger-cli watch ended with status $ended before line $1"
+        }
         [ "$waited" -ge 300 ] && { cat /tmp/watch.txt /tmp/watch.err; fail "no line $1 from datalogger-cli watch in 30 s"; }
         sleep 0.1
         waited=$((waited + 1))
