@@ -158,6 +158,18 @@ lines() {
         { cat /tmp/watch.txt /tmp/watch.err; fail "watch line $1 is not written and verified"; }
 }
 resident() { awk '/^VmRSS:/ {print $2}' "/proc/$watcher/status"; }
+# settled_descriptors FILE: the watch's descriptors, listed into FILE, and
+# counted. It closes a written logger's node after the logger's line, on the
+# writer's thread: they are listed once no node is open any more.
+settled_descriptors() {
+    waited=0
+    while ls -l "/proc/$watcher/fd" | grep -q hidraw && [ "$waited" -lt 50 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    ls -l "/proc/$watcher/fd" > "$1"
+    grep -c ' -> ' "$1"
+}
 lines 1
 quarter=$((cycles / 4))
 [ "$quarter" -ge 10 ] || quarter=10
@@ -172,11 +184,11 @@ while [ "$i" -le "$cycles" ]; do
     done
     echo "$UDC" > "$G/UDC" || fail "plug, cycle $i"
     lines $((i + 1))
-    [ "$i" -eq 10 ] && descriptors10=$(ls "/proc/$watcher/fd" | wc -l) && threads10=$(ls "/proc/$watcher/task" | wc -l)
+    [ "$i" -eq 10 ] && descriptors10=$(settled_descriptors /tmp/descriptors10.txt) && threads10=$(ls "/proc/$watcher/task" | wc -l)
     [ "$i" -eq "$quarter" ] && resident_quarter=$(resident)
     i=$((i + 1))
 done
-descriptors=$(ls "/proc/$watcher/fd" | wc -l)
+descriptors=$(settled_descriptors /tmp/descriptors.txt)
 threads=$(ls "/proc/$watcher/task" | wc -l)
 resident_end=$(resident)
 highest_node=$(cut -f1 /tmp/watch.txt | sed 's|/dev/hidraw||' | sort -n | tail -n1)
@@ -185,7 +197,7 @@ wait "$watcher"
 echo "e2e guest: $cycles plug cycles: descriptors $descriptors10 after cycle 10, $descriptors after cycle $cycles;" \
      "threads $threads10 and $threads; resident memory $resident_quarter KiB after cycle $quarter," \
      "$resident_end KiB after cycle $cycles; highest node /dev/hidraw$highest_node"
-[ "$descriptors" -eq "$descriptors10" ] || { ls -l "/proc/$watcher/fd"; fail "descriptors: $descriptors10 after cycle 10, $descriptors at the end"; }
+[ "$descriptors" -eq "$descriptors10" ] || { cat /tmp/descriptors10.txt /tmp/descriptors.txt; fail "descriptors: $descriptors10 after cycle 10, $descriptors at the end"; }
 [ "$threads" -eq "$threads10" ] || fail "threads: $threads10 after cycle 10, $threads at the end"
 [ $((resident_end - resident_quarter)) -le 256 ] || fail "resident memory grew by $((resident_end - resident_quarter)) KiB"
 [ "$highest_node" -le 2 ] || fail "the kernel handed out /dev/hidraw$highest_node"
