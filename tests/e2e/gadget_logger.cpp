@@ -4,9 +4,10 @@
 // is a real unplug and plug: the gadget is unbound from its controller and,
 // after the logger's restart delay, bound again.
 //
-// Usage: e2e_gadget_logger <hidg node> <gadget UDC file> <controller name>
+// Usage: e2e_gadget_logger [--device-id ID] <hidg node> <gadget UDC file> <controller name>
 // The logger starts with firmware 0x5010 and a noise channel, so that the
-// tool upgrades it on the first configuration.
+// tool upgrades it on the first configuration. Loggers on the same bus need
+// device IDs of their own (the tool finds a restarted logger again by it).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,8 +33,12 @@ bool WriteUdc(const std::string& udcFile, const std::string& controller) {
     return static_cast<bool>(udc);
 }
 
-SimLogger OutdatedNoiseLogger() {
+SimLogger OutdatedNoiseLogger(const std::string& deviceId) {
     std::vector<uint8_t> block = SimLogger::DefaultBlock();
+    if (!deviceId.empty()) {
+        std::memset(block.data() + BLOCK_DEVICE_ID.offset, 0, BLOCK_DEVICE_ID.width);
+        std::memcpy(block.data() + BLOCK_DEVICE_ID.offset, deviceId.data(), deviceId.size());
+    }
     WriteBlockNumber(block, BLOCK_FW_VERSION_HIGH, 0x50);
     WriteBlockNumber(block, BLOCK_FW_VERSION_LOW, 0x10);
     WriteBlockNumber(block, BLOCK_CH3_TYPE, 1);
@@ -44,8 +49,14 @@ SimLogger OutdatedNoiseLogger() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <hidg node> <UDC file> <controller>\n", argv[0]);
+    std::string deviceId;
+    if (argc == 6 && std::strcmp(argv[1], "--device-id") == 0) {
+        deviceId = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 4 || deviceId.size() > BLOCK_DEVICE_ID.width) {
+        std::fprintf(stderr, "usage: e2e_gadget_logger [--device-id ID] <hidg node> <UDC file> <controller>\n");
         return 2;
     }
     const std::string node = argv[1], udcFile = argv[2], controller = argv[3];
@@ -54,7 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gadget logger: cannot open %s: %s\n", node.c_str(), std::strerror(errno));
         return 1;
     }
-    SimLogger logger = OutdatedNoiseLogger();
+    SimLogger logger = OutdatedNoiseLogger(deviceId);
     Report report{};
     for (;;) {
         const ssize_t got = read(fd, report.data(), report.size());
