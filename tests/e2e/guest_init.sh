@@ -132,7 +132,7 @@ grep -q "${T}V5.016$T.*$T$SECOND_ID${T}VM Pair\$" /tmp/listed.txt || fail "$SECO
 # its end, and the kernel hands out only the first hidraw numbers (a node kept
 # open would push them up). E2E_CYCLES comes from the kernel's command line.
 part "plug cycles under watch"
-cycles=${E2E_CYCLES:-40}
+cycles=${E2E_CYCLES:-200}
 [ "$cycles" -ge 12 ] || fail "E2E_CYCLES=$cycles: at least 12 cycles are needed"
 echo "" > "$G2/UDC" || fail "unbind the second logger"
 sed 's/"device_name": "[^"]*"/"device_name": "VM Cycle"/' /tmp/shown.json > /tmp/cycle.json

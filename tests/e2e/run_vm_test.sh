@@ -17,10 +17,10 @@ root=$PWD
 build=$(realpath "${1:-build/ci}")
 kernel_dir=${E2E_KERNEL_DIR:-$root/build/e2e-kernel}    # filled by scripts/setup.sh
 work=$root/build/e2e
-time_limit=${E2E_TIME_LIMIT:-480}
+time_limit=${E2E_TIME_LIMIT:-780}
 # Plug cycles under `datalogger-cli watch`; the guest's init gets the number
 # from the kernel's command line as an environment variable.
-cycles=${E2E_CYCLES:-40}
+cycles=${E2E_CYCLES:-200}
 
 skip() { echo "SKIPPED: end-to-end HID test: $1"; exit 77; }
 
