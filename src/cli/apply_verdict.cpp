@@ -54,6 +54,8 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
             v.messages.push_back(path + ": upgrade interrupted: the logger accepted no block of its image for " +
                                  std::to_string(UPGRADE_STALL_LIMIT.count()) + " s");
             v.result = "failed: upgrade interrupted";
+        } else if (!outcome.upgrades.empty() && outcome.upgrades.back() == UpgradeOutcome::Interrupted) {
+            v.result = "failed: upgrade interrupted: the logger went away while its image was sent";
         } else if (didNotTake) {
             v.result = "failed: its firmware upgrade did not take";
         } else if (upgraded) {

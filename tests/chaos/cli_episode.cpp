@@ -99,6 +99,7 @@ const std::map<std::string, std::set<int>> RESULTS = {
     {"failed: the logger went away before its settings could be read back", {CLI_LOGGER_FAILED}},
     {"failed: the logger did not take the configuration", {CLI_LOGGER_FAILED}},
     {"failed: upgrade interrupted", {CLI_LOGGER_FAILED}},
+    {"failed: upgrade interrupted: the logger went away while its image was sent", {CLI_LOGGER_FAILED}},
     {"failed: its firmware upgrade did not take", {CLI_LOGGER_FAILED}},
     {"failed: stopped while it was written", {CLI_LOGGER_FAILED}},
     {"not written: stopped before it was written", {CLI_STOPPED}},

@@ -92,6 +92,9 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
         {"the image stalled", NotWritten([](ApplyOutcome& o) { o.upgradeStalled = true; }), "", true,
          CLI_LOGGER_FAILED, "failed: upgrade interrupted", false,
          {"/dev/hidraw3: upgrade interrupted: the logger accepted no block of its image for 30 s"}},
+        {"pulled while its image was sent",
+         NotWritten([](ApplyOutcome& o) { o.upgrades = {UpgradeOutcome::Interrupted}; }), "", true, CLI_LOGGER_FAILED,
+         "failed: upgrade interrupted: the logger went away while its image was sent", false, {}},
         {"the upgrade did not take", NotWritten([](ApplyOutcome& o) {
              o.upgrades = {UpgradeOutcome::Restarting, UpgradeOutcome::DidNotTake};
          }),

@@ -4,7 +4,10 @@
 // is a real unplug and plug: the gadget is unbound from its controller and,
 // after the logger's restart delay, bound again.
 //
-// Usage: e2e_gadget_logger [--device-id ID] <hidg node> <gadget UDC file> <controller name>
+// Usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] <hidg node> <gadget UDC file> <controller name>
+// With --pull-at-report the logger is unplugged as its Nth report arrives
+// (its gadget unbound) and stays away until it is bound again by hand,
+// still on the firmware it had.
 // The logger starts with firmware 0x5010 and a noise channel, so that the
 // tool upgrades it on the first configuration. Loggers on the same bus need
 // device IDs of their own (the tool finds a restarted logger again by it).
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -50,13 +54,22 @@ SimLogger OutdatedNoiseLogger(const std::string& deviceId) {
 
 int main(int argc, char** argv) {
     std::string deviceId;
-    if (argc == 6 && std::strcmp(argv[1], "--device-id") == 0) {
-        deviceId = argv[2];
+    int pullAtReport = 0;
+    while (argc > 2 && argv[1][0] == '-') {
+        if (std::strcmp(argv[1], "--device-id") == 0) {
+            deviceId = argv[2];
+        } else if (std::strcmp(argv[1], "--pull-at-report") == 0) {
+            pullAtReport = std::atoi(argv[2]);
+        } else {
+            break;
+        }
         argv += 2;
         argc -= 2;
     }
-    if (argc != 4 || deviceId.size() > BLOCK_DEVICE_ID.width) {
-        std::fprintf(stderr, "usage: e2e_gadget_logger [--device-id ID] <hidg node> <UDC file> <controller>\n");
+    if (argc != 4 || deviceId.size() > BLOCK_DEVICE_ID.width || pullAtReport < 0) {
+        std::fprintf(stderr,
+                     "usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] <hidg node> <UDC file> "
+                     "<controller>\n");
         return 2;
     }
     const std::string node = argv[1], udcFile = argv[2], controller = argv[3];
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SimLogger logger = OutdatedNoiseLogger(deviceId);
+    logger.faults.goAwayAtReport = pullAtReport;
     Report report{};
     for (;;) {
         const ssize_t got = read(fd, report.data(), report.size());

@@ -109,6 +109,7 @@ while [ "$(ls /sys/class/hidraw | wc -l)" -lt 2 ] || [ ! -e /dev/hidg1 ]; do
     waited=$((waited + 1))
 done
 /e2e/e2e_gadget_logger --device-id "$SECOND_ID" /dev/hidg1 "$G2/UDC" dummy_udc.1 &
+second_logger=$!
 /e2e/datalogger-cli list > /tmp/listed.txt || fail "datalogger-cli list with two loggers: status $?"
 grep -q "${T}V5.010$T.*$T$SECOND_ID$T" /tmp/listed.txt || { cat /tmp/listed.txt; fail "$SECOND_ID is not listed at V5.010"; }
 sed 's/"device_name": "[^"]*"/"device_name": "VM Pair"/' /tmp/shown.json > /tmp/pair.json
@@ -201,5 +202,50 @@ echo "e2e guest: $cycles plug cycles: descriptors $descriptors10 after cycle 10,
 [ "$threads" -eq "$threads10" ] || fail "threads: $threads10 after cycle 10, $threads at the end"
 [ $((resident_end - resident_quarter)) -le 256 ] || fail "resident memory grew by $((resident_end - resident_quarter)) KiB"
 [ "$highest_node" -le 2 ] || fail "the kernel handed out /dev/hidraw$highest_node"
+
+# An upgrade pulled half-way: under watch, an older logger's gadget is unbound
+# as about half of its image has arrived. The tool says so and holds no node
+# of it; bound again, the logger, still on its old firmware, is upgraded from
+# the start and written.
+part "pulled mid-image"
+PULLED_ID=E2E-0003
+kill "$second_logger"
+wait "$second_logger" 2>/dev/null
+# The block is read in a few reports; the image is about a thousand more.
+/e2e/e2e_gadget_logger --device-id "$PULLED_ID" --pull-at-report 500 /dev/hidg1 "$G2/UDC" dummy_udc.1 &
+sed 's/"device_name": "[^"]*"/"device_name": "VM Pulled"/' /tmp/shown.json > /tmp/pulled.json
+: > /tmp/pulled.txt
+/e2e/datalogger-cli --firmware-dir /e2e/firmware watch /tmp/pulled.json > /tmp/pulled.txt 2> /tmp/pulled.err &
+watcher=$!
+# pulled_lines N: waits up to 60 s for the watch's Nth line about the logger.
+pulled_lines() {
+    waited=0
+    while [ "$(grep -c "$T$PULLED_ID$T" /tmp/pulled.txt)" -lt "$1" ]; do
+        kill -0 "$watcher" 2>/dev/null || { cat /tmp/pulled.txt /tmp/pulled.err; fail "datalogger-cli watch ended before line $1 of $PULLED_ID"; }
+        [ "$waited" -ge 600 ] && { cat /tmp/pulled.txt /tmp/pulled.err; fail "no line $1 of $PULLED_ID from datalogger-cli watch in 60 s"; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+echo dummy_udc.1 > "$G2/UDC" || fail "plug the logger to be pulled"
+pulled_lines 1
+echo "e2e guest: pulled mid-image: $(grep "$T$PULLED_ID$T" /tmp/pulled.txt | head -n1)"
+grep -i "interrupt" /tmp/pulled.err | head -n 3
+grep "$T$PULLED_ID$T" /tmp/pulled.txt | head -n1 | grep -q "${T}failed: upgrade interrupted" || { cat /tmp/pulled.txt /tmp/pulled.err; fail "the pulled logger is not a failed write"; }
+grep -qi "interrupt" /tmp/pulled.err /tmp/pulled.txt || { cat /tmp/pulled.txt /tmp/pulled.err; fail "the tool does not say the upgrade was interrupted"; }
+waited=0
+while ls -l "/proc/$watcher/fd" | grep -q hidraw1; do
+    [ "$waited" -ge 50 ] && { ls -l "/proc/$watcher/fd"; fail "the watch still holds the pulled logger's node"; }
+    sleep 0.1
+    waited=$((waited + 1))
+done
+echo dummy_udc.1 > "$G2/UDC" || fail "plug the pulled logger again"
+pulled_lines 2
+echo "e2e guest: plugged again: $(grep "$T$PULLED_ID$T" /tmp/pulled.txt | sed -n 2p)"
+grep "$T$PULLED_ID$T" /tmp/pulled.txt | sed -n 2p | grep -q "${T}VM Pulled${T}written and verified\$" ||
+    { cat /tmp/pulled.txt /tmp/pulled.err; fail "the pulled logger is not written once plugged again"; }
+kill -INT "$watcher"
+wait "$watcher"
+/e2e/datalogger-cli list | grep -q "${T}V5.016$T.*$T$PULLED_ID${T}VM Pulled\$" || fail "$PULLED_ID does not read back upgraded"
 part end
 result PASS
