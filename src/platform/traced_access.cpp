@@ -1,0 +1,90 @@
+#include "platform/traced_access.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+std::string Code(const uint8_t* report) {
+    char code[3];
+    std::snprintf(code, sizeof code, "%02x", report[1]);
+    return code;
+}
+
+}  // namespace
+
+TracedAccess::TracedAccess(HidAccess& inner, int fd) : inner_(inner), fd_(fd) {
+    Line("# datalogger link trace: seconds (CLOCK_MONOTONIC) pid event node|handle detail");
+}
+
+TracedAccess::~TracedAccess() { close(fd_); }
+
+std::unique_ptr<TracedAccess> TracedAccess::Open(HidAccess& inner, const std::string& file, std::string& error) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot open the trace " + file + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<TracedAccess>(inner, fd);
+}
+
+HidHandle TracedAccess::OpenForReading(const std::string& path) {
+    return Opened(path, "read", inner_.OpenForReading(path));
+}
+
+HidHandle TracedAccess::OpenForWriting(const std::string& path) {
+    return Opened(path, "write", inner_.OpenForWriting(path));
+}
+
+HidHandle TracedAccess::Opened(const std::string& path, const char* direction, HidHandle handle) {
+    if (handle != INVALID_HID_HANDLE) {
+        Line("open " + path + ' ' + direction + ' ' + std::to_string(handle));
+    } else {
+        const char* why = inner_.OpenNotPermitted(path)    ? "not-permitted"
+                          : inner_.OpenHeldElsewhere(path) ? "held-elsewhere"
+                                                           : "failed";
+        Line("refused " + path + ' ' + direction + ' ' + why);
+    }
+    return handle;
+}
+
+WriteResult TracedAccess::WriteReport(HidHandle handle, const uint8_t* report) {
+    // Stamped as the report leaves: a write may be held for seconds.
+    Line("write " + std::to_string(handle) + ' ' + Code(report));
+    return inner_.WriteReport(handle, report);
+}
+
+int TracedAccess::WriteReportNoWait(HidHandle handle, const uint8_t* report) {
+    Line("write " + std::to_string(handle) + ' ' + Code(report));
+    return inner_.WriteReportNoWait(handle, report);
+}
+
+ReadOutcome TracedAccess::WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) {
+    const ReadOutcome outcome = inner_.WaitRead(handle, into, count, timeoutMs);
+    if (outcome == ReadOutcome::Completed && count > 0) Line("read " + std::to_string(handle) + ' ' + Code(into));
+    return outcome;
+}
+
+void TracedAccess::Close(HidHandle handle) {
+    inner_.Close(handle);
+    Line("close " + std::to_string(handle));
+}
+
+void TracedAccess::Line(const std::string& event) {
+    if (failed_.load(std::memory_order_relaxed)) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%lld.%06ld %d ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
+                  static_cast<int>(getpid()));
+    const std::string line = (event[0] == '#' ? event : stamp + event) + '\n';
+    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        // A full disk or a closed pipe ends the trace, not the run.
+        failed_.store(true, std::memory_order_relaxed);
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/hid_access.h"
+
+// The HID access of another realisation, with a line written to a trace for
+// each opening, report and closing as it happens: the time on the system's
+// monotonic clock, the process, the event, and the node or handle with the
+// report's code. The trace tells where the time of a plug or an exchange
+// goes (the bus's waits against the tool's own) and how an opening was
+// refused; it is kept only when asked for (DATALOGGER_TRACE), and a trace that
+// cannot be written is given up, never the run.
+//
+//   # datalogger link trace: seconds (CLOCK_MONOTONIC) pid event node|handle detail
+//   812.403116 214 open /dev/hidraw0 read 3
+//   812.403190 214 refused /dev/hidraw0 write not-permitted
+//   812.404021 214 write 3 91
+//   812.409877 214 read 2 91
+//   812.512655 214 close 3
+//
+// A refusal is "not-permitted" (the node is not this user's, or not yet),
+// "held-elsewhere" (another program holds the logger) or "failed".
+class TracedAccess : public HidAccess {
+public:
+    // Appends to the open descriptor `fd`, which it then owns.
+    TracedAccess(HidAccess& inner, int fd);
+    ~TracedAccess() override;
+    TracedAccess(const TracedAccess&) = delete;
+    TracedAccess& operator=(const TracedAccess&) = delete;
+
+    // The trace named by `file` (appended to), over `inner`; null with
+    // `error` set when the file cannot be opened.
+    static std::unique_ptr<TracedAccess> Open(HidAccess& inner, const std::string& file, std::string& error);
+
+    std::vector<std::string> EnumerateLoggers() override { return inner_.EnumerateLoggers(); }
+    HidHandle OpenForReading(const std::string& path) override;
+    HidHandle OpenForWriting(const std::string& path) override;
+    WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
+    int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
+    bool WritePending(HidHandle handle) override { return inner_.WritePending(handle); }
+    bool WritesFailing(HidHandle handle) override { return inner_.WritesFailing(handle); }
+    void PostRead(HidHandle handle) override { inner_.PostRead(handle); }
+    ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
+    bool DeviceStillPresent(const std::string& path) override { return inner_.DeviceStillPresent(path); }
+    void Close(HidHandle handle) override;
+    void InterruptReads() override { inner_.InterruptReads(); }
+    bool WatchesDeviceChanges() override { return inner_.WatchesDeviceChanges(); }
+    uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
+    std::string PlugIdentity(const std::string& path) override { return inner_.PlugIdentity(path); }
+    std::string UsbDevice(const std::string& path) override { return inner_.UsbDevice(path); }
+    bool OpenHeldElsewhere(const std::string& path) override { return inner_.OpenHeldElsewhere(path); }
+    bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
+        return inner_.WaitForDeviceChange(seen, until, std::move(stop));
+    }
+    bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
+
+private:
+    HidHandle Opened(const std::string& path, const char* direction, HidHandle handle);
+    // One line, stamped; a single write, so that lines of several threads
+    // or processes on the same file never interleave.
+    void Line(const std::string& event);
+
+    HidAccess& inner_;
+    const int fd_;
+    std::atomic<bool> failed_{false};
+};
