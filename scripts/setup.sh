@@ -50,6 +50,8 @@ if $with_tests; then
     clang libclang-rt-dev
     # end-to-end test over the kernel's USB HID stack, in a virtual machine
     qemu-system-x86 busybox-static cpio
+    # ... where udev's daemon gives the plugged loggers to a plain user
+    udev
     # the time zones the clock tests move through
     tzdata
     # a D-Bus daemon of the tests' own, where a stand-in login manager

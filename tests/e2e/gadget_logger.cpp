@@ -4,7 +4,10 @@
 // is a real unplug and plug: the gadget is unbound from its controller and,
 // after the logger's restart delay, bound again.
 //
-// Usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] <hidg node> <gadget UDC file> <controller name>
+// Usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] [--stamps FILE] <hidg node> <gadget UDC file> <controller name>
+// With --stamps each report is stamped as it arrives and each answer as it is
+// handed to the gadget ("<seconds on CLOCK_MONOTONIC> in|out <code>"), so
+// that the bus's waits can be told from the host's.
 // With --pull-at-report the logger is unplugged as its Nth report arrives
 // (its gadget unbound) and stays away until it is bound again by hand,
 // still on the firmware it had.
@@ -20,10 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "hid/hid_protocol.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "sim/sim_logger.h"
@@ -35,6 +40,15 @@ bool WriteUdc(const std::string& udcFile, const std::string& controller) {
     udc << controller << '\n';
     udc.flush();
     return static_cast<bool>(udc);
+}
+
+void Stamp(FILE* stamps, const char* direction, const uint8_t* report) {
+    if (!stamps) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stamps, "%lld.%06ld %s %02x\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000, direction,
+                 report[REPORT_CODE]);
+    std::fflush(stamps);
 }
 
 SimLogger OutdatedNoiseLogger(const std::string& deviceId) {
@@ -55,11 +69,18 @@ SimLogger OutdatedNoiseLogger(const std::string& deviceId) {
 int main(int argc, char** argv) {
     std::string deviceId;
     int pullAtReport = 0;
+    FILE* stamps = nullptr;
     while (argc > 2 && argv[1][0] == '-') {
         if (std::strcmp(argv[1], "--device-id") == 0) {
             deviceId = argv[2];
         } else if (std::strcmp(argv[1], "--pull-at-report") == 0) {
             pullAtReport = std::atoi(argv[2]);
+        } else if (std::strcmp(argv[1], "--stamps") == 0) {
+            stamps = std::fopen(argv[2], "a");
+            if (!stamps) {
+                std::fprintf(stderr, "gadget logger: cannot open %s: %s\n", argv[2], std::strerror(errno));
+                return 1;
+            }
         } else {
             break;
         }
@@ -68,8 +89,8 @@ int main(int argc, char** argv) {
     }
     if (argc != 4 || deviceId.size() > BLOCK_DEVICE_ID.width || pullAtReport < 0) {
         std::fprintf(stderr,
-                     "usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] <hidg node> <UDC file> "
-                     "<controller>\n");
+                     "usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] [--stamps FILE] <hidg node> "
+                     "<UDC file> <controller>\n");
         return 2;
     }
     const std::string node = argv[1], udcFile = argv[2], controller = argv[3];
@@ -96,9 +117,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gadget logger: a report of %zd bytes\n", got);
             continue;
         }
+        Stamp(stamps, "in", report.data());
         const SimLogger::Reaction reaction = logger.Receive(report);
-        if (reaction.answer && write(fd, reaction.answer->data(), reaction.answer->size()) < 0) {
-            std::fprintf(stderr, "gadget logger: write: %s\n", std::strerror(errno));
+        if (reaction.answer) {
+            Stamp(stamps, "out", reaction.answer->data());
+            if (write(fd, reaction.answer->data(), reaction.answer->size()) < 0) {
+                std::fprintf(stderr, "gadget logger: write: %s\n", std::strerror(errno));
+            }
         }
         if (reaction.restart || reaction.goAway) {
             WriteUdc(udcFile, "");

@@ -45,6 +45,16 @@ for m in usb-common usbcore hid hid-generic usbhid configfs udc-core libcomposit
     insmod "/modules/$m.ko" $parameters || fail "insmod $m"
 done
 mount -t configfs configfs /sys/kernel/config || fail "configfs"
+# udev's daemon, before any logger is plugged, as on a desktop: it gives each
+# logger's node to the loggers' group once the kernel has made it root's.
+/usr/lib/systemd/systemd-udevd --daemon || fail "systemd-udevd"
+waited=0
+while [ ! -e /run/udev/control ]; do
+    [ "$waited" -ge 100 ] && fail "systemd-udevd did not start in 10 s"
+    sleep 0.1
+    waited=$((waited + 1))
+done
+LOGGERS_GID=1001
 
 # make_gadget NAME FUNCTION: a logger's USB side, not yet bound to a controller.
 make_gadget() {
@@ -78,7 +88,7 @@ while [ ! -e /dev/hidraw0 ] || [ ! -e /dev/hidg0 ]; do
 done
 echo "e2e guest: $(cat /sys/class/hidraw/hidraw0/device/uevent | grep HID_ID)"
 
-/e2e/e2e_gadget_logger /dev/hidg0 "$G/UDC" "$UDC" &
+/e2e/e2e_gadget_logger --stamps /tmp/stamps.txt /dev/hidg0 "$G/UDC" "$UDC" &
 E2E_UDC_FILE="$G/UDC" E2E_UDC="$UDC" /e2e/e2e_hid_link_test --gtest_color=no || result FAIL
 
 # The command-line tool on the same logger: its settings as a profile, one
@@ -126,8 +136,13 @@ echo "e2e guest: datalogger-cli list:"
 cat /tmp/listed.txt
 grep -q "${T}V5.016$T.*$T$SECOND_ID${T}VM Pair\$" /tmp/listed.txt || fail "$SECOND_ID does not read back upgraded and written"
 [ "$(grep -c "${T}VM Pair\$" /tmp/listed.txt)" -eq 2 ] || fail "datalogger-cli list does not show both loggers written"
-# Plug cycles under `datalogger-cli watch`: every plug is written and read
-# back, and the watching process keeps nothing of the loggers that have gone:
+# Plug cycles under `datalogger-cli watch`, run by a plain user whom udev's
+# rule gives the logger: every plug is written and read back, whether or not
+# the watch first met the node before udev had made it the user's, and
+# nothing says the rule is missing. Each plug's times, from the bind to the
+# node, to udev's event, to the link opened and to the block read, come from
+# the plug clock, the tool's link trace and the gadget logger's stamps.
+# The watching process keeps nothing of the loggers that have gone:
 # its descriptors and threads after the last cycle are those after the 10th,
 # its resident memory grows by at most 256 KiB from a quarter of the run to
 # its end, and the kernel hands out only the first hidraw numbers (a node kept
@@ -138,7 +153,8 @@ cycles=${E2E_CYCLES:-200}
 echo "" > "$G2/UDC" || fail "unbind the second logger"
 sed 's/"device_name": "[^"]*"/"device_name": "VM Cycle"/' /tmp/shown.json > /tmp/cycle.json
 : > /tmp/watch.txt    # there before the watch is, for the count below
-/e2e/datalogger-cli watch --quiet /tmp/cycle.json > /tmp/watch.txt 2> /tmp/watch.err &
+su -s /bin/sh tech -c "export DATALOGGER_TRACE=/tmp/trace.txt; exec /e2e/datalogger-cli watch --quiet /tmp/cycle.json" \
+    > /tmp/watch.txt 2> /tmp/watch.err &
 watcher=$!
 # lines N: waits up to 30 s for the watch's Nth line, which must be a success.
 lines() {
@@ -183,9 +199,10 @@ while [ "$i" -le "$cycles" ]; do
         sleep 0.05
         waited=$((waited + 1))
     done
-    echo "$UDC" > "$G/UDC" || fail "plug, cycle $i"
+    /e2e/e2e_plug_clock "$G/UDC" "$UDC" "$LOGGERS_GID" >> /tmp/plugs.txt || { tail -n1 /tmp/plugs.txt; fail "plug, cycle $i"; }
     lines $((i + 1))
-    [ "$i" -eq 10 ] && descriptors10=$(settled_descriptors /tmp/descriptors10.txt) && threads10=$(ls "/proc/$watcher/task" | wc -l)
+    [ "$i" -eq 10 ] && descriptors10=$(settled_descriptors /tmp/descriptors10.txt) && threads10=$(ls "/proc/$watcher/task" | wc -l) &&
+        watcher_uid=$(awk '/^Uid:/ {print $2}' "/proc/$watcher/status")
     [ "$i" -eq "$quarter" ] && resident_quarter=$(resident)
     i=$((i + 1))
 done
@@ -202,6 +219,12 @@ echo "e2e guest: $cycles plug cycles: descriptors $descriptors10 after cycle 10,
 [ "$threads" -eq "$threads10" ] || fail "threads: $threads10 after cycle 10, $threads at the end"
 [ $((resident_end - resident_quarter)) -le 256 ] || fail "resident memory grew by $((resident_end - resident_quarter)) KiB"
 [ "$highest_node" -le 2 ] || fail "the kernel handed out /dev/hidraw$highest_node"
+[ "$watcher_uid" = 1000 ] || fail "the watch ran as uid $watcher_uid, not as the plain user"
+! grep -i "may not open\|rule" /tmp/watch.err || fail "the watch said the logger may not be opened"
+/e2e/e2e_plug_figures /tmp/plugs.txt /tmp/trace.txt /tmp/stamps.txt > /tmp/figures.txt
+figures_status=$?
+sed 's/^/e2e guest: /' /tmp/figures.txt
+[ "$figures_status" -eq 0 ] || fail "a plug's times are missing from the trace"
 
 # An upgrade pulled half-way: under watch, an older logger's gadget is unbound
 # as about half of its image has arrived. The tool says so and holds no node
