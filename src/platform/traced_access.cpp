@@ -10,6 +10,12 @@
 
 namespace {
 
+timespec MonotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
 std::string Code(const uint8_t* report) {
     char code[3];
     std::snprintf(code, sizeof code, "%02x", report[1]);
@@ -34,21 +40,29 @@ std::unique_ptr<TracedAccess> TracedAccess::Open(HidAccess& inner, const std::st
 }
 
 HidHandle TracedAccess::OpenForReading(const std::string& path) {
-    return Opened(path, "read", inner_.OpenForReading(path));
+    const timespec began = MonotonicNow();
+    return Opened(path, "read", began, inner_.OpenForReading(path));
 }
 
 HidHandle TracedAccess::OpenForWriting(const std::string& path) {
-    return Opened(path, "write", inner_.OpenForWriting(path));
+    const timespec began = MonotonicNow();
+    return Opened(path, "write", began, inner_.OpenForWriting(path));
 }
 
-HidHandle TracedAccess::Opened(const std::string& path, const char* direction, HidHandle handle) {
+HidHandle TracedAccess::Opened(const std::string& path, const char* direction, const timespec& began,
+                               HidHandle handle) {
+    const timespec ended = MonotonicNow();
+    char took[32];
+    std::snprintf(took, sizeof took, " %.3f",
+                  static_cast<double>(ended.tv_sec - began.tv_sec) * 1e3 +
+                      static_cast<double>(ended.tv_nsec - began.tv_nsec) / 1e6);
     if (handle != INVALID_HID_HANDLE) {
-        Line("open " + path + ' ' + direction + ' ' + std::to_string(handle));
+        Line("open " + path + ' ' + direction + ' ' + std::to_string(handle) + took, &began);
     } else {
         const char* why = inner_.OpenNotPermitted(path)    ? "not-permitted"
                           : inner_.OpenHeldElsewhere(path) ? "held-elsewhere"
                                                            : "failed";
-        Line("refused " + path + ' ' + direction + ' ' + why);
+        Line("refused " + path + ' ' + direction + ' ' + why + took, &began);
     }
     return handle;
 }
@@ -75,10 +89,9 @@ void TracedAccess::Close(HidHandle handle) {
     Line("close " + std::to_string(handle));
 }
 
-void TracedAccess::Line(const std::string& event) {
+void TracedAccess::Line(const std::string& event, const timespec* at) {
     if (failed_.load(std::memory_order_relaxed)) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec now = at ? *at : MonotonicNow();
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%lld.%06ld %d ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
                   static_cast<int>(getpid()));

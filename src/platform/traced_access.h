@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -17,14 +19,17 @@
 // cannot be written is given up, never the run.
 //
 //   # datalogger link trace: seconds (CLOCK_MONOTONIC) pid event node|handle detail
-//   812.403116 214 open /dev/hidraw0 read 3
-//   812.403190 214 refused /dev/hidraw0 write not-permitted
+//   812.403116 214 open /dev/hidraw0 read 3 51.204
+//   812.454390 214 refused /dev/hidraw0 write not-permitted 0.088
 //   812.404021 214 write 3 91
 //   812.409877 214 read 2 91
 //   812.512655 214 close 3
 //
-// A refusal is "not-permitted" (the node is not this user's, or not yet),
-// "held-elsewhere" (another program holds the logger) or "failed".
+// An opening, or its refusal, is stamped as it began, with the milliseconds
+// it took last: the kernel may take its time over a first opening. A
+// refusal is "not-permitted" (the node is not this user's, or not yet),
+// "held-elsewhere" (another program holds the logger) or "failed". A write
+// is stamped as it began, a read as its report came.
 class TracedAccess : public HidAccess {
 public:
     // Appends to the open descriptor `fd`, which it then owns.
@@ -60,10 +65,11 @@ public:
     bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
 
 private:
-    HidHandle Opened(const std::string& path, const char* direction, HidHandle handle);
-    // One line, stamped; a single write, so that lines of several threads
-    // or processes on the same file never interleave.
-    void Line(const std::string& event);
+    HidHandle Opened(const std::string& path, const char* direction, const timespec& began, HidHandle handle);
+    // One line, stamped `at` (now when not given); a single write, so that
+    // lines of several threads or processes on the same file never
+    // interleave.
+    void Line(const std::string& event, const timespec* at = nullptr);
 
     HidAccess& inner_;
     const int fd_;

@@ -3,10 +3,10 @@
 // udev's event), the tool's link trace (DATALOGGER_TRACE) and the gadget
 // logger's stamps. For each plug: from the bind to the node, to udev's
 // event, to the link opened and to the parameter block read; the tool's own
-// share (from the node's being openable to its opening, and its time between
-// an answer and its next report), the gadget logger's, and the bus's (the
-// rest of the block read); and whether the tool met the node before it was
-// the user's. Prints the median and 95th percentile of each over the plugs.
+// share (from the node's being openable to its call to open it, and its time
+// between an answer and its next report), the kernel's opening of the node,
+// the gadget logger's share and the bus's (the rest of the block read); and
+// whether the tool met the node before it was the user's. Prints the median and 95th percentile of each over the plugs.
 //
 // Usage: e2e_plug_figures <plug clock lines> <link trace> <gadget stamps>
 // Exits 1 when a plug has no opening or no block read in the trace.
@@ -33,7 +33,10 @@ struct Plug {
 
 struct Traced {
     double at = 0;
-    std::string event, subject, detail, last;  // "open /dev/hidraw0 read 3": subject, detail, last
+    // "open /dev/hidraw0 read 3 51.2": subject, detail, last, and the
+    // milliseconds an opening took
+    std::string event, subject, detail, last;
+    double tookMs = 0;
 };
 
 struct Stamp {
@@ -62,7 +65,7 @@ std::vector<Traced> ReadTrace(const char* file) {
         std::istringstream f(line);
         Traced t;
         std::string pid;
-        f >> t.at >> pid >> t.event >> t.subject >> t.detail >> t.last;
+        f >> t.at >> pid >> t.event >> t.subject >> t.detail >> t.last >> t.tookMs;
         trace.push_back(t);
     }
     return trace;
@@ -76,7 +79,7 @@ std::vector<Stamp> ReadStamps(const char* file) {
 }
 
 struct Figures {
-    std::vector<double> node, event, opened, loaded, toolOpening, toolExchange, tool, gadget, bus;
+    std::vector<double> node, event, opened, loaded, toolOpening, toolExchange, tool, kernelOpening, gadget, bus;
     int rootOnly = 0;
 };
 
@@ -104,7 +107,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < plugs.size(); ++i) {
         const Plug& p = plugs[i];
         const double end = i + 1 < plugs.size() ? plugs[i + 1].bind : std::numeric_limits<double>::max();
-        double opened = 0, loaded = 0, exchangeGaps = 0, last = 0;
+        // The opening for reading, then for writing, each as it began and
+        // as it ended: the time between them is the tool's, the time inside
+        // them the kernel's.
+        double readBegan = 0, readEnded = 0, opened = 0, openings = 0, loaded = 0, exchangeGaps = 0, last = 0;
         bool refusedFirst = false;
         std::string readHandle, writeHandle;
         for (const Traced& t : trace) {
@@ -114,9 +120,12 @@ int main(int argc, char** argv) {
                     refusedFirst = true;
                 } else if (t.event == "open" && t.subject == p.path && t.detail == "read") {
                     readHandle = t.last;
+                    readBegan = t.at;
+                    readEnded = t.at + t.tookMs / 1000;
                 } else if (t.event == "open" && t.subject == p.path && t.detail == "write" && !readHandle.empty()) {
                     writeHandle = t.last;
-                    opened = last = t.at;
+                    opened = last = t.at + t.tookMs / 1000;
+                    openings = (readEnded - readBegan) + t.tookMs / 1000;
                 }
                 continue;
             }
@@ -145,9 +154,11 @@ int main(int argc, char** argv) {
         f.event.push_back(ms(p.event - p.bind));
         f.opened.push_back(ms(opened - p.bind));
         f.loaded.push_back(ms(loaded - p.bind));
-        f.toolOpening.push_back(ms(opened - p.openable));
+        const double toolOpening = opened - openings - p.openable;
+        f.toolOpening.push_back(ms(toolOpening));
         f.toolExchange.push_back(ms(exchangeGaps));
-        f.tool.push_back(ms(opened - p.openable + exchangeGaps));
+        f.tool.push_back(ms(toolOpening + exchangeGaps));
+        f.kernelOpening.push_back(ms(openings));
         f.gadget.push_back(ms(gadget));
         f.bus.push_back(ms(loaded - opened - exchangeGaps - gadget));
         f.rootOnly += refusedFirst;
@@ -158,8 +169,9 @@ int main(int argc, char** argv) {
     std::printf("  from the bind to the link opened           %s\n", MedianAndP95(f.opened).c_str());
     std::printf("  from the bind to the block read            %s\n", MedianAndP95(f.loaded).c_str());
     std::printf("  the tool's own share                       %s\n", MedianAndP95(f.tool).c_str());
-    std::printf("    the node openable to the link opened     %s\n", MedianAndP95(f.toolOpening).c_str());
+    std::printf("    the node openable to its opening         %s\n", MedianAndP95(f.toolOpening).c_str());
     std::printf("    between an answer and its next report    %s\n", MedianAndP95(f.toolExchange).c_str());
+    std::printf("  inside the calls that open the node        %s\n", MedianAndP95(f.kernelOpening).c_str());
     std::printf("  the block read: the bus's waits            %s\n", MedianAndP95(f.bus).c_str());
     std::printf("  the block read: the gadget logger's share  %s\n", MedianAndP95(f.gadget).c_str());
     std::printf("the tool met the node before it was the user's at %d of %zu plugs\n", f.rootOnly, plugs.size());

@@ -52,10 +52,14 @@ TEST(TracedAccess, TracesTheOpeningsAndEveryReportOfABlockRead) {
     const std::string path = bus.Path(id);
     const std::vector<std::string> events = trace.Events();
     ASSERT_GE(events.size(), 2u + 2 * 9);
-    EXPECT_EQ(events[0].rfind("open " + path + " read ", 0), 0u) << events[0];
-    EXPECT_EQ(events[1].rfind("open " + path + " write ", 0), 0u) << events[1];
-    const std::string readHandle = events[0].substr(events[0].rfind(' ') + 1);
-    const std::string writeHandle = events[1].substr(events[1].rfind(' ') + 1);
+    // "open <path> read|write <handle> <milliseconds it took>"
+    std::string open, node, direction, readHandle, writeHandle;
+    double took = -1;
+    std::istringstream(events[0]) >> open >> node >> direction >> readHandle >> took;
+    EXPECT_EQ(open + ' ' + node + ' ' + direction, "open " + path + " read");
+    EXPECT_GE(took, 0.0);
+    std::istringstream(events[1]) >> open >> node >> direction >> writeHandle >> took;
+    EXPECT_EQ(open + ' ' + node + ' ' + direction, "open " + path + " write");
     // Each request of the block, then its answer: the order the time between
     // them is told from.
     for (size_t i = 2; i < 2 + 2 * 9; i += 2) {
@@ -76,7 +80,9 @@ TEST(TracedAccess, SaysWhyAnOpeningWasRefused) {
     std::unique_ptr<TracedAccess> traced = TracedAccess::Open(bus, trace.path, error);
     ASSERT_TRUE(traced) << error;
     EXPECT_EQ(traced->OpenForReading(bus.Path(id)), INVALID_HID_HANDLE);
-    EXPECT_EQ(trace.Events(), std::vector<std::string>{"refused " + bus.Path(id) + " read not-permitted"});
+    const std::vector<std::string> events = trace.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("refused " + bus.Path(id) + " read not-permitted ", 0), 0u) << events[0];
 }
 
 TEST(TracedAccess, ATraceThatCannotBeOpenedIsSaidSo) {
