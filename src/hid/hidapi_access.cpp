@@ -2,7 +2,7 @@
 
 #include "hid/hidraw_monitor.h"
 #include "hid/report_writer.h"
-#include "hid/udev_enumeration.h"
+#include "hid/hidraw_listing.h"
 #include "platform/waits.h"
 
 #include <hidapi/hidapi.h>
