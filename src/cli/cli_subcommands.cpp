@@ -28,8 +28,15 @@ namespace {
 // A logger just enumerated answers well within this; one that does not is
 // taken for one that cannot be read.
 constexpr std::chrono::seconds LOAD_LIMIT{10};
-// How often `watch` looks for loggers plugged in.
+// How often `watch` looks for loggers plugged in when the bus does not tell
+// it of plugs, for a while after it was told of one (without udev's daemon
+// the kernel's event comes before all of the node can be listed), and while
+// a logger it found waits to be tried again.
 constexpr std::chrono::milliseconds WATCH_PERIOD{100};
+constexpr std::chrono::seconds WATCH_FOLLOW_UP_SPAN{1};
+// Told of plugs, it looks when one comes (with udev's daemon, once the rule
+// has made the node the user's), and still this often in case one was missed.
+constexpr std::chrono::seconds WATCH_RESCAN_PERIOD{1};
 
 void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
     if (const std::string error = AppendRunLog(log, entry); !error.empty()) c.err << "datalogger-cli: " << error << '\n';
@@ -308,13 +315,21 @@ int CliSubcommands::Watch(const Profile& profile) {
     // looks is another logger, and is written too.
     std::vector<std::pair<std::string, std::string>> done;
     CliStatus status = CLI_OK;
+    const bool told = c_.bus.WatchesDeviceChanges();
+    uint64_t seen = c_.bus.DeviceChanges();
+    MonotonicTime followUntil{};
     while (!Stopped()) {
+        // Read before the enumeration, so that a plug during it is not missed.
+        if (const uint64_t changes = c_.bus.DeviceChanges(); changes != seen) {
+            seen = changes;
+            followUntil = Now() + WATCH_FOLLOW_UP_SPAN;
+        }
         const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
         std::erase_if(done, [&](const auto& d) {
             return std::find(paths.begin(), paths.end(), d.first) == paths.end() ||
                    c_.bus.PlugIdentity(d.first) != d.second;
         });
-        bool wrote = false;
+        bool wrote = false, tryAgain = false;
         for (const std::string& path : paths) {
             if (Stopped() || std::find_if(done.begin(), done.end(), [&](const auto& d) { return d.first == path; }) !=
                                  done.end()) {
@@ -322,7 +337,10 @@ int CliSubcommands::Watch(const Profile& profile) {
             }
             Applied applied;
             const CliStatus one = ApplyTo(path, profile, applied);
-            if (!applied.settled) continue;  // tried again in the next round
+            if (!applied.settled) {
+                tryAgain = true;  // in the next round
+                continue;
+            }
             c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);
@@ -330,7 +348,11 @@ int CliSubcommands::Watch(const Profile& profile) {
             done.emplace_back(applied.path, c_.bus.PlugIdentity(applied.path));
             wrote = true;
         }
-        if (!wrote) WaitFor([this] { return Stopped(); }, WATCH_PERIOD);
+        if (wrote) continue;
+        const std::chrono::milliseconds pause =
+            !told || tryAgain || Now() < followUntil ? WATCH_PERIOD : WATCH_RESCAN_PERIOD;
+        // A stop and a plug both notify: nothing needs a recheck.
+        WaitFor([&] { return Stopped() || (told && c_.bus.DeviceChanges() != seen); }, pause, {}, pause);
     }
     // A stop is how watch ends: the status is its loggers'.
     SayStopping();

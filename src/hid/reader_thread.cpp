@@ -253,8 +253,12 @@ void ReaderThread::OpenDevice() {
     const bool announced = Hid().WatchesDeviceChanges() && Hid().DeviceChanges() != devicesSeen_;
     if (firstLook_ || announced) {
         firstLook_ = false;
-    } else if (lookSoon_ || !Hid().WatchesDeviceChanges() || Now() < followUntil_) {
+    } else if (!Hid().WatchesDeviceChanges()) {
         WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
+    } else if (lookSoon_ || Now() < followUntil_) {
+        // A change ends the pause: a node that refused this user until udev
+        // had applied the rule is opened as soon as udev announces it.
+        Hid().WaitForDeviceChange(devicesSeen_, Now() + SEARCH_PERIOD, stop_.get_token());
     } else {
         Hid().WaitForDeviceChange(devicesSeen_, Now() + RESCAN_PERIOD, stop_.get_token());
     }

@@ -42,6 +42,11 @@ void SimBus::SetDeviceChangeSignals(DeviceChangeSignals how) {
     NotifyWaiters();
 }
 
+void SimBus::AnnounceChange() {
+    std::lock_guard lock(mutex_);
+    DeviceChangedLocked();
+}
+
 void SimBus::DeviceChangedLocked() {
     if (changeSignals_.load() != DeviceChangeSignals::Raised) return;
     ++deviceChanges_;

@@ -81,6 +81,9 @@ public:
     // reader looks on its short period).
     enum class DeviceChangeSignals { Raised, Missed, NotWatched };
     void SetDeviceChangeSignals(DeviceChangeSignals how);
+    // A change told with nothing plugged or unplugged: udev's event for a
+    // node once its rule has made the node the user's.
+    void AnnounceChange();
 
     // HidAccess
     std::vector<std::string> EnumerateLoggers() override;

@@ -620,6 +620,40 @@ TEST(Cli, WatchWritesALoggerWhoseNodeCouldNotBeOpenedAtFirst) {
     SetReaderThreadStarter(nullptr);
 }
 
+// Told of plugs, watch looks as one comes (with udev's daemon, once the rule
+// has made the node the user's), not at its next look of its own.
+TEST(Cli, WatchLooksAsAPlugIsTold) {
+    AutoAdvancingClock clock;  // the tool's threads all take part in it
+    SetReaderThreadStarter(&StartWaitingThread);
+    {
+        CliRig rig;
+        // This thread, too, until it joins the watch (the clock stands still
+        // while a thread taking part does anything but wait).
+        std::optional<TakingPart> waiting(std::in_place);
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
+        SharedText printed;
+        std::ostream out(&printed);
+        std::thread watch = StartWaitingThread([&] {
+            CliContext context{rig.bus, out, rig.err};
+            context.stop = &rig.stop;
+            const char* argv[] = {"datalogger-cli", "watch", profile.c_str()};
+            RunCli(3, argv, context);
+        });
+        // Watch settles into its pauses; the plug comes off their beat.
+        WaitFor([] { return false; }, std::chrono::milliseconds(5010));
+        const MonotonicTime plugged = Now();
+        const int id = rig.bus.Plug();
+        // Looked at after the wait: a wait's condition must take no lock the
+        // bus holds while it notifies.
+        WaitUntil([] { return false; }, plugged + std::chrono::milliseconds(5));
+        EXPECT_FALSE(rig.bus.Received(id).empty());
+        waiting.reset();
+        rig.stop.Request("the test");
+        watch.join();
+    }
+    SetReaderThreadStarter(nullptr);
+}
+
 TEST(Cli, AnotherToolRunningRefusesTheStart) {
     CliRig rig("noise");
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");

@@ -193,6 +193,27 @@ TEST(ReaderThread, ANodeThatRefusesTheUserForAMomentIsOpenedWithoutAWord) {
     }
 }
 
+// udev announces the node once its rule has made it the user's: the reader
+// that met it refused opens it then, not at its next look.
+TEST(ReaderThread, ANodeRefusedIsOpenedAsSoonAsUdevAnnouncesIt) {
+    AutoAdvancingClock clock;
+    const TakingPart waiting;
+    const ReaderTakesPart reading;
+    LinkRig rig;
+    SimLogger logger;
+    // Half of the pause before the reader's next look of its own.
+    constexpr std::chrono::milliseconds refusedFor{25};
+    logger.faults.unopenableFor = refusedFor;
+    logger.faults.permitted = false;
+    const MonotonicTime plugged = Now();
+    rig.bus.Plug(logger);
+    rig.reader.Start();
+    const auto opened = [] { return g_linkEvent.load() == LINK_OPENED; };
+    EXPECT_FALSE(WaitUntil(opened, plugged + refusedFor));
+    rig.bus.AnnounceChange();
+    EXPECT_TRUE(WaitUntil(opened, plugged + refusedFor + 1ms));
+}
+
 // The message gives the rule the project installs, in a command that needs
 // none of its files.
 TEST(ReaderThread, TheNotPermittedMessageCarriesTheInstalledRule) {
