@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "params/third_channel.h"
+#include "platform/english_text.h"
 #include "platform/tool_version.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_units.h"
@@ -36,8 +37,23 @@ constexpr DialogRect OK_RECT{88, 31, 37, 14};
 
 }  // namespace
 
+namespace {
+
+// The English of one of the box's Chinese texts, for a user who does not
+// read Chinese; empty otherwise.
+QString EnglishFor(std::u16string_view chinese) {
+    if (UserReadsChinese()) return {};
+    return QString::fromStdU16String(EnglishBeside(chinese, EnglishText(chinese)));
+}
+
+}  // namespace
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("关于FW"));
+    // The title stays whole and first; its English follows it.
+    const QString title = QString::fromUtf16(u"关于FW");
+    const QString englishTitle = EnglishFor(u"关于FW");
+    setWindowTitle(englishTitle.isEmpty() ? title : title + QStringLiteral(" \u2014 ") + englishTitle);
+    setAccessibleDescription(englishTitle);
     setFont(AboutBoxFont());
     const DialogBaseUnits units = BaseUnitsOf(font());
     const QRect size = DialogToPixels({0, 0, ABOUT_WIDTH, ABOUT_HEIGHT}, units);
@@ -60,6 +76,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     version->setGeometry(DialogToPixels(VERSION_RECT, units));
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setToolTip(EnglishFor(u"确定"));
+    ok->setAccessibleDescription(EnglishFor(u"确定"));
     ok->setDefault(true);
     ok->setGeometry(DialogToPixels(OK_RECT, units));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

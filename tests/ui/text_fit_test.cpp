@@ -24,6 +24,7 @@
 #include "params/block_bytes.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
+#include "platform/english_text.h"
 #include "ui/about_dialog.h"
 #include "ui/main_window.h"
 
@@ -228,6 +229,18 @@ TEST_F(TextFit, TheAboutBoxReadsWhole) {
     ASSERT_FALSE(labels.empty());
     for (QLabel* label : labels) ExpectWhole(label, "About line \"" + label->text().toStdString() + "\"");
     for (QPushButton* button : about.findChildren<QPushButton*>()) ExpectWhole(button, "About button");
+}
+
+// Under a locale that is not Chinese the title and the button carry their
+// English beside the Chinese, which stays whole and first.
+TEST(AboutBox, ItsChineseTextsHaveTheirEnglishBesideThem) {
+    if (UserReadsChinese()) GTEST_SKIP() << "a Chinese locale shows no English";
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), QString::fromUtf16(u"关于FW \u2014 About FW"));
+    const QList<QPushButton*> buttons = about.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QString::fromUtf16(u"确定"));
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("OK"));
 }
 
 TEST(AboutBox, NamesEachFirmwareByItsThirdChannel) {
