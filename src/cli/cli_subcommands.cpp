@@ -16,6 +16,7 @@
 #include "cli/run_log.h"
 #include "cli/workers.h"
 #include "hid/link_state.h"
+#include "hid/reader_thread.h"
 #include "platform/waits.h"
 #include "profile/profile_comparison.h"
 #include "profile/profile_file.h"
@@ -28,6 +29,9 @@ namespace {
 // A logger just enumerated answers well within this; one that does not is
 // taken for one that cannot be read.
 constexpr std::chrono::seconds LOAD_LIMIT{10};
+// A logger whose node is not this user's is said to be so within the wait,
+// even while udev's daemon has not finished with the node.
+static_assert(NOT_PERMITTED_UNSETTLED_AFTER < LOAD_LIMIT);
 // How often `watch` looks for loggers plugged in when the bus does not tell
 // it of plugs, for a while after it was told of one (without udev's daemon
 // the kernel's event comes before all of the node can be listed), and while

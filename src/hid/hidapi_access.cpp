@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -186,6 +187,17 @@ std::optional<HidOpenError> HidapiAccess::LastOpenError(const std::string& path)
 bool HidapiAccess::OpenNotPermitted(const std::string& path) {
     const std::optional<HidOpenError> error = LastOpenError(path);
     return error && (error->errorNumber == EACCES || error->errorNumber == EPERM);
+}
+
+bool HidapiAccess::NodeSettled(const std::string& path) {
+    // udev's daemon records each device it has finished with in its
+    // database, a character device as c<major>:<minor>.
+    if (access("/run/udev/control", F_OK) != 0) return true;
+    struct stat node {};
+    if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return true;
+    const std::string record =
+        "/run/udev/data/c" + std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev));
+    return access(record.c_str(), F_OK) == 0;
 }
 
 bool HidapiAccess::OpenHeldElsewhere(const std::string& path) {

@@ -79,6 +79,7 @@ public:
     // Its sysfs folder, which names the port (/sys/devices/.../usb1/1-2).
     std::string UsbDevice(const std::string& path) override { return UsbDeviceOfNode(path); }
     bool OpenNotPermitted(const std::string& path) override;
+    bool NodeSettled(const std::string& path) override;
 
 private:
     struct Device;

@@ -303,7 +303,9 @@ void ReaderThread::OpenDevice() {
     // without a message. A logger this user may not open at all is said once
     // per plug, with the fix, since no retry will ever open it; but a node
     // udev has not finished refuses the user just the same for a moment, so
-    // a refusal is believed only once it has lasted.
+    // a refusal is believed only once it has lasted, and, while udev is
+    // still busy with the node (a loaded machine), only once it has lasted
+    // far longer.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
     if (!Hid().OpenNotPermitted(g_devicePath)) {
@@ -311,7 +313,9 @@ void ReaderThread::OpenDevice() {
         return;
     }
     const MonotonicTime since = refusedSince_.try_emplace(g_devicePath, Now()).first->second;
-    if (Now() - since < NOT_PERMITTED_AFTER) return;
+    const auto refusedFor = Now() - since;
+    if (refusedFor < NOT_PERMITTED_AFTER) return;
+    if (refusedFor < NOT_PERMITTED_UNSETTLED_AFTER && !Hid().NodeSettled(g_devicePath)) return;
     if (std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
         notPermittedSaid_.push_back(g_devicePath);
         AfxMessageBox(NotPermittedMessage(g_devicePath));

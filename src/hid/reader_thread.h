@@ -92,6 +92,11 @@ private:
 // believed: a new node is root's until udev has applied the rule that gives
 // it to the user, and a reader that looks in that gap is refused too.
 constexpr std::chrono::seconds NOT_PERMITTED_AFTER{2};
+// A node udev's daemon has not finished with may yet be given to the user:
+// its refusal is believed only after this long (a daemon started after the
+// logger was plugged never finishes with its node). Within the command
+// line's wait for a logger to load, so that it still says why.
+constexpr std::chrono::seconds NOT_PERMITTED_UNSETTLED_AFTER{8};
 
 // What the user is told when a logger is found that this user may not open:
 // the rule that gives the logged-in user the logger, and the command that

@@ -168,6 +168,11 @@ public:
     // device (its node is not the user's), as against a device that is held
     // by another program or has gone.
     virtual bool OpenNotPermitted(const std::string& /*path*/) { return false; }
+
+    // udev's daemon has finished with the node at `path` (its rules, the
+    // permissions among them, are applied), or no such daemon runs to wait
+    // for: a refusal then is what the node will keep.
+    virtual bool NodeSettled(const std::string& /*path*/) { return true; }
 };
 
 // The realisation in use. Set once before the reader thread starts.

@@ -67,6 +67,7 @@ public:
         return inner_.WaitForDeviceChange(seen, until, std::move(stop));
     }
     bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
+    bool NodeSettled(const std::string& path) override { return inner_.NodeSettled(path); }
 
 private:
     // `path` may be this logger's node, as far as the bus tells. Under mutex_.

@@ -63,6 +63,7 @@ public:
         return inner_.WaitForDeviceChange(seen, until, std::move(stop));
     }
     bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
+    bool NodeSettled(const std::string& path) override { return inner_.NodeSettled(path); }
 
 private:
     HidHandle Opened(const std::string& path, const char* direction, const timespec& began, HidHandle handle);

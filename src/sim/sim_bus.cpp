@@ -85,6 +85,13 @@ bool SimBus::OpenHeldElsewhere(const std::string& path) {
     });
 }
 
+bool SimBus::NodeSettled(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return std::none_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+        return slot->path == path && slot->present && Now() - slot->pluggedAt < slot->logger.faults.unsettledFor;
+    });
+}
+
 bool SimBus::OpenNotPermitted(const std::string& path) {
     std::lock_guard lock(mutex_);
     return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {

@@ -106,6 +106,7 @@ public:
     std::string UsbDevice(const std::string& path) override;
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override;
     bool OpenNotPermitted(const std::string& path) override;
+    bool NodeSettled(const std::string& path) override;
     bool OpenHeldElsewhere(const std::string& path) override;
 
 private:

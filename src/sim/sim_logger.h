@@ -32,6 +32,9 @@ struct SimFaults {
     // user's until udev has applied the rule (with permitted false), or one
     // that another program holds for a while.
     std::chrono::milliseconds unopenableFor{0};
+    // udev's daemon is busy with each new node for this long (a loaded
+    // machine): until then a refusal is not yet what the node will keep.
+    std::chrono::milliseconds unsettledFor{0};
     uint8_t endStatus = 0;        // payload byte 0 of the answer to the end record
     uint8_t readChunk = 58;       // payload bytes per parameter-block answer
     int emptyBlockAnswers = 0;    // parameter-block answers that carry nothing

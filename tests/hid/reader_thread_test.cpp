@@ -156,15 +156,21 @@ TEST(ReaderThread, ALoggerThatCannotBeOpenedIsRetriedAndSaidOnlyWhenNotPermitted
 
 // A new node refuses the user until udev has applied the rule that gives it
 // to the user: a refusal that passes is waited out in silence, and only one
-// that lasts is said, once.
+// that lasts is said, once. On a loaded machine udev's daemon may take
+// longer than that grace: while it has not finished with the node the
+// refusal is believed only far later (a daemon started after the plug never
+// finishes with the node).
 TEST(ReaderThread, ANodeThatRefusesTheUserForAMomentIsOpenedWithoutAWord) {
     const struct {
         const char* what;
         std::chrono::milliseconds refusedFor;
+        bool udevBusy;  // until the refusal ends
         bool opened;
     } cases[] = {
-        {"given to the user after a second", 1s, true},
-        {"never given", std::chrono::hours(1), false},
+        {"given to the user after a second", 1s, false, true},
+        {"never given", std::chrono::hours(1), false, false},
+        {"given once udev is done, late", NOT_PERMITTED_AFTER * 3, true, true},
+        {"never given, udev never done", std::chrono::hours(1), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,20 +180,22 @@ TEST(ReaderThread, ANodeThatRefusesTheUserForAMomentIsOpenedWithoutAWord) {
         LinkRig rig;
         SimLogger logger;
         logger.faults.unopenableFor = c.refusedFor;
+        if (c.udevBusy) logger.faults.unsettledFor = c.refusedFor;
         logger.faults.permitted = false;
         const MonotonicTime plugged = Now();
         const int id = rig.bus.Plug(logger);
         rig.reader.Start();
         const auto said = [&] { return !rig.messages.Texts().empty(); };
         const auto opened = [] { return g_linkEvent.load() == LINK_OPENED; };
-        const MonotonicTime quietUntil = plugged + std::min<std::chrono::milliseconds>(c.refusedFor, NOT_PERMITTED_AFTER);
+        const std::chrono::milliseconds believedAfter = c.udevBusy ? NOT_PERMITTED_UNSETTLED_AFTER : NOT_PERMITTED_AFTER;
+        const MonotonicTime quietUntil = plugged + std::min(c.refusedFor, believedAfter);
         EXPECT_FALSE(WaitUntil([&] { return said() || opened(); }, quietUntil - 1ms));
-        EXPECT_EQ(WaitUntil(opened, plugged + NOT_PERMITTED_AFTER), c.opened);
+        EXPECT_EQ(WaitUntil(opened, plugged + believedAfter), c.opened);
         if (c.opened) {
             EXPECT_TRUE(rig.messages.Texts().empty());
             continue;
         }
-        EXPECT_TRUE(WaitUntil(said, plugged + NOT_PERMITTED_AFTER + 1s));
+        EXPECT_TRUE(WaitUntil(said, plugged + believedAfter + 1s));
         WaitFor([] { return false; }, 5s);
         EXPECT_EQ(rig.messages.Texts(), std::vector<std::u16string>{NotPermittedMessage(rig.bus.Path(id))});
     }
