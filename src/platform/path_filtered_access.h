@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hid_access.h"
+#include "platform/forwarding_access.h"
 
 // The HID access of a process that drives exactly one logger, the one at
 // `path`, on a bus that may carry others: a front end that configures
@@ -31,9 +31,9 @@
 // filter's path moves to it. Loggers that share a device ID (factory-fresh
 // ones) are told apart by the port; the dialog still checks the device ID of
 // what it finds.
-class PathFilteredAccess : public HidAccess {
+class PathFilteredAccess : public ForwardingAccess {
 public:
-    PathFilteredAccess(HidAccess& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
+    PathFilteredAccess(HidAccess& inner, std::string path) : ForwardingAccess(inner), path_(std::move(path)) {}
 
     // The logger's path: where it was given, or the node it came back on.
     std::string Path() const;
@@ -43,38 +43,12 @@ public:
     std::vector<std::string> EnumerateLoggers() override;
     HidHandle OpenForReading(const std::string& path) override;
     HidHandle OpenForWriting(const std::string& path) override;
-    WriteResult WriteReport(HidHandle handle, const uint8_t* report) override {
-        return inner_.WriteReport(handle, report);
-    }
-    int WriteReportNoWait(HidHandle handle, const uint8_t* report) override {
-        return inner_.WriteReportNoWait(handle, report);
-    }
-    bool WritePending(HidHandle handle) override { return inner_.WritePending(handle); }
-    bool WritesFailing(HidHandle handle) override { return inner_.WritesFailing(handle); }
-    void PostRead(HidHandle handle) override { inner_.PostRead(handle); }
-    ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override {
-        return inner_.WaitRead(handle, into, count, timeoutMs);
-    }
-    bool DeviceStillPresent(const std::string& path) override { return inner_.DeviceStillPresent(path); }
-    void Close(HidHandle handle) override { inner_.Close(handle); }
-    void InterruptReads() override { inner_.InterruptReads(); }
-    bool WatchesDeviceChanges() override { return inner_.WatchesDeviceChanges(); }
-    uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
-    std::string PlugIdentity(const std::string& path) override { return inner_.PlugIdentity(path); }
-    std::string UsbDevice(const std::string& path) override { return inner_.UsbDevice(path); }
-    bool OpenHeldElsewhere(const std::string& path) override { return inner_.OpenHeldElsewhere(path); }
-    bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
-        return inner_.WaitForDeviceChange(seen, until, std::move(stop));
-    }
-    bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
-    bool NodeSettled(const std::string& path) override { return inner_.NodeSettled(path); }
 
 private:
     // `path` may be this logger's node, as far as the bus tells. Under mutex_.
     bool OnOwnPort(const std::string& path);
     bool IsOwnPath(const std::string& path) const;
 
-    HidAccess& inner_;
     mutable std::mutex mutex_;
     std::string path_;
     bool following_ = false;

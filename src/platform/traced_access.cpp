@@ -24,7 +24,7 @@ std::string Code(const uint8_t* report) {
 
 }  // namespace
 
-TracedAccess::TracedAccess(HidAccess& inner, int fd) : inner_(inner), fd_(fd) {
+TracedAccess::TracedAccess(HidAccess& inner, int fd) : ForwardingAccess(inner), fd_(fd) {
     Line("# datalogger link trace: seconds (CLOCK_MONOTONIC) pid event node|handle detail");
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hid_access.h"
+#include "platform/forwarding_access.h"
 
 // The HID access of another realisation, with a line written to a trace for
 // each opening, report and closing as it happens: the time on the system's
@@ -30,7 +30,7 @@
 // refusal is "not-permitted" (the node is not this user's, or not yet),
 // "held-elsewhere" (another program holds the logger) or "failed". A write
 // is stamped as it began, a read as its report came.
-class TracedAccess : public HidAccess {
+class TracedAccess : public ForwardingAccess {
 public:
     // Appends to the open descriptor `fd`, which it then owns.
     TracedAccess(HidAccess& inner, int fd);
@@ -42,28 +42,12 @@ public:
     // `error` set when the file cannot be opened.
     static std::unique_ptr<TracedAccess> Open(HidAccess& inner, const std::string& file, std::string& error);
 
-    std::vector<std::string> EnumerateLoggers() override { return inner_.EnumerateLoggers(); }
     HidHandle OpenForReading(const std::string& path) override;
     HidHandle OpenForWriting(const std::string& path) override;
     WriteResult WriteReport(HidHandle handle, const uint8_t* report) override;
     int WriteReportNoWait(HidHandle handle, const uint8_t* report) override;
-    bool WritePending(HidHandle handle) override { return inner_.WritePending(handle); }
-    bool WritesFailing(HidHandle handle) override { return inner_.WritesFailing(handle); }
-    void PostRead(HidHandle handle) override { inner_.PostRead(handle); }
     ReadOutcome WaitRead(HidHandle handle, uint8_t* into, uint32_t& count, int timeoutMs) override;
-    bool DeviceStillPresent(const std::string& path) override { return inner_.DeviceStillPresent(path); }
     void Close(HidHandle handle) override;
-    void InterruptReads() override { inner_.InterruptReads(); }
-    bool WatchesDeviceChanges() override { return inner_.WatchesDeviceChanges(); }
-    uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
-    std::string PlugIdentity(const std::string& path) override { return inner_.PlugIdentity(path); }
-    std::string UsbDevice(const std::string& path) override { return inner_.UsbDevice(path); }
-    bool OpenHeldElsewhere(const std::string& path) override { return inner_.OpenHeldElsewhere(path); }
-    bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
-        return inner_.WaitForDeviceChange(seen, until, std::move(stop));
-    }
-    bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
-    bool NodeSettled(const std::string& path) override { return inner_.NodeSettled(path); }
 
 private:
     HidHandle Opened(const std::string& path, const char* direction, const timespec& began, HidHandle handle);
@@ -72,7 +56,6 @@ private:
     // interleave.
     void Line(const std::string& event, const timespec* at = nullptr);
 
-    HidAccess& inner_;
     const int fd_;
     std::atomic<bool> failed_{false};
 };
