@@ -63,24 +63,6 @@ struct HidapiAccess::Device {
     }
 };
 
-std::string UsbDeviceOfNode(const std::string& path) {
-    // /sys/class/hidraw/hidrawN/device is the HID device, below the USB
-    // interface, below the USB device: two levels up is what one logger's
-    // nodes have in common.
-    const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos || path.compare(slash + 1, 6, "hidraw") != 0) return {};
-    char resolved[PATH_MAX];
-    const std::string link = "/sys/class/hidraw/" + path.substr(slash + 1) + "/device";
-    if (!realpath(link.c_str(), resolved)) return {};
-    std::string device = resolved;
-    for (int up = 0; up < 2; ++up) {
-        const std::string::size_type last = device.rfind('/');
-        if (last == std::string::npos || last == 0) return {};
-        device.resize(last);
-    }
-    return device;
-}
-
 std::string HidapiAccess::PlugIdentity(const std::string& path) {
     // The inode alone: the node's change time moves when udev sets its
     // owner and mode after the plug, which a program running as root may

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hid/hidraw_listing.h"
 #include "platform/hid_access.h"
 
 class HidrawMonitor;
@@ -35,9 +36,6 @@ struct HidOpenError {
     std::string Text() const;
 };
 
-// The sysfs folder of the USB device that the hidraw node at `path` belongs
-// to; empty when it cannot be told.
-std::string UsbDeviceOfNode(const std::string& path);
 
 // The HID access of a real logger, over hidapi's hidraw backend.
 //

@@ -45,7 +45,25 @@ std::string Parent(const std::string& folder) {
     return last == std::string::npos || last == 0 ? std::string() : folder.substr(0, last);
 }
 
+// The resolved sysfs folder of the HID device of the node `name` (hidrawN);
+// empty when it is gone.
+std::string HidDeviceOf(const std::string& sysfs, const std::string& name) {
+    char resolved[PATH_MAX];
+    if (!realpath((sysfs + "/class/hidraw/" + name + "/device").c_str(), resolved)) return {};
+    return resolved;
+}
+
+// The HID device sits below the USB interface, below the USB device: two
+// levels up is what one logger's nodes have in common.
+std::string UsbDeviceAbove(const std::string& hid) { return hid.empty() ? std::string() : Parent(Parent(hid)); }
+
 }  // namespace
+
+std::string UsbDeviceOfNode(const std::string& path, const std::string& sysfs) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || path.compare(slash + 1, 6, "hidraw") != 0) return {};
+    return UsbDeviceAbove(HidDeviceOf(sysfs, path.substr(slash + 1)));
+}
 
 std::optional<HidId> ParseHidId(const char* text) {
     if (!text) return std::nullopt;
@@ -65,14 +83,11 @@ std::vector<HidDeviceInfo> ListHidrawDevices(uint16_t vendorId, uint16_t product
     while (const dirent* entry = readdir(nodes.get())) {
         const std::string name = entry->d_name;
         if (name.compare(0, 6, "hidraw") != 0) continue;
-        // The node's device is the HID device; below it in sysfs lie the USB
-        // interface and, above that, the USB device: the logger.
-        char resolved[PATH_MAX];
-        if (!realpath((classFolder + "/" + name + "/device").c_str(), resolved)) continue;
-        const std::string hid = resolved;
+        const std::string hid = HidDeviceOf(sysfs, name);
+        if (hid.empty()) continue;
         const std::optional<HidId> id = ParseHidId(UeventValue(ReadSmallFile(hid + "/uevent"), "HID_ID").c_str());
         if (!id || id->bus != BUS_USB || id->vendor != vendorId || id->product != productId) continue;
-        const std::string usb = Parent(Parent(hid));
+        const std::string usb = UsbDeviceAbove(hid);
         if (usb.empty()) continue;
         const std::optional<uint16_t> release = ReleaseNumber(ReadSmallFile(usb + "/bcdDevice"));
         if (!release) continue;

@@ -21,6 +21,11 @@
 std::vector<HidDeviceInfo> ListHidrawDevices(uint16_t vendorId, uint16_t productId,
                                              const std::string& sysfs = "/sys");
 
+// The sysfs folder of the USB device that the hidraw node at `path` belongs
+// to (/sys/devices/.../usb1/1-2, which names the port); empty when it cannot
+// be told. The listing gives each node's the same way.
+std::string UsbDeviceOfNode(const std::string& path, const std::string& sysfs = "/sys");
+
 // A HID device's HID_ID ("0003:00002017:00000003": bus, vendor, product).
 struct HidId {
     uint32_t bus = 0;
