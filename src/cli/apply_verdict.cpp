@@ -4,6 +4,17 @@
 
 #include "cli/record_settings.h"
 
+namespace {
+
+// "the firmware was replaced (V5.010 to V5.016)"
+std::string Replaced(const ApplyOutcome& outcome) {
+    const bool known = outcome.firmwareAfter != outcome.firmwareBefore;
+    return "the firmware was replaced (" + outcome.firmwareBefore + " to " +
+           (known ? outcome.firmwareAfter : std::string("a newer one")) + ")";
+}
+
+}  // namespace
+
 ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillError, bool verify,
                         const std::string& path, const LoggerIdentity& after) {
     const bool didNotTake =
@@ -24,9 +35,12 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
         v.status = CLI_INVALID;
         v.refused = true;
         v.result = "not written: a field was refused";
-    } else if (outcome.stopped && !outcome.configuration && !upgraded) {
+    } else if (outcome.stopped && !outcome.configuration) {
+        // Asked to: no fault of the logger's, even when it was upgraded and
+        // then stopped before its settings went.
         v.status = CLI_STOPPED;
-        v.result = "not written: stopped before it was written";
+        v.result = upgraded ? "stopped: " + Replaced(outcome) + ", but the settings were not written"
+                            : "not written: stopped before it was written";
     } else if (outcome.written) {
         if (!verify) {
             v.result = "written";
@@ -36,7 +50,9 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
             v.result = "failed: the logger went away before its settings could be read back";
         } else if (!outcome.readBack || outcome.readBack->outcome == ReadBackOutcome::NotVerified) {
             v.status = CLI_NOT_VERIFIED;
-            v.result = "written, not verified: the logger could not be read back";
+            // A second request skips the read-back, which writes nothing.
+            v.result = outcome.stopped ? "written, not verified: stopped before it was read back"
+                                       : "written, not verified: the logger could not be read back";
         } else if (outcome.readBack->outcome == ReadBackOutcome::Differs) {
             v.status = CLI_VERIFY_FAILED;
             v.result = "written, but it reads back otherwise";
@@ -59,13 +75,10 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
         } else if (didNotTake) {
             v.result = "failed: its firmware upgrade did not take";
         } else if (upgraded) {
-            const bool known = outcome.firmwareAfter != outcome.firmwareBefore;
-            v.result = "failed: the firmware was replaced (" + outcome.firmwareBefore + " to " +
-                       (known ? outcome.firmwareAfter : std::string("a newer one")) +
-                       "), but the settings were not written";
+            v.result = "failed: " + Replaced(outcome) + ", but the settings were not written";
         } else {
-            v.result = outcome.stopped    ? "failed: stopped while it was written"
-                       : outcome.timedOut ? "failed: the logger did not finish"
+            // A stop never cuts a configuration begun: what ended it was the logger's.
+            v.result = outcome.timedOut ? "failed: the logger did not finish"
                        : outcome.lost     ? "failed: the logger went away"
                                           : "failed: the logger did not take the configuration";
         }

@@ -107,6 +107,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_flag("--verbose", o.verbose, "say each step with each logger: reading, upgrading, writing, verifying");
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
     app.add_flag("--worker-progress", o.workerProgress, "")->group("");  // its progress to the parent's terminal
+    app.add_option("--worker-parent", o.workerParent, "")->group("");  // the --all process it works for
     app.add_option("--profile-name", o.profileName, "")->group("");  // the profile as the parent's user named it
     app.get_formatter()->column_width(34);
 
@@ -202,6 +203,9 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         context.err << "datalogger-cli: --worker is only for the processes that --all starts\n";
         return CLI_USAGE;
     }
+    // A worker ends as a run of its own would when its parent goes (killed,
+    // or its session ended): its logger is not left half-written either.
+    if (o.worker && o.workerParent > 0 && context.stop) context.stop->FollowParent(o.workerParent);
     if (!o.worker && writes) {
         const GuardMessages messages(context.err);
         if (!guard.TakeStartUpGuard()) {

@@ -408,6 +408,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         }
         if (profileAt > 0) args.insert(args.end(), {"--profile-name", profile->source});
         if (relayed) args.push_back("--worker-progress");
+        args.insert(args.end(), {"--worker-parent", std::to_string(getpid())});
         argvs.push_back(std::move(args));
     }
     // Each logger's lines as its worker ends, while the others still work.

@@ -26,6 +26,8 @@ struct CliOptions {
     // A worker of --all whose parent shows the progress on a terminal: it
     // tells it on WORKER_PROGRESS_FD.
     bool workerProgress = false;
+    // A worker's parent, the --all process: its end is a stop request.
+    int workerParent = 0;
     // A worker's profile, handed on by its parent, as the user named it.
     std::string profileName;
 };

@@ -334,6 +334,9 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     outcome.written = configured_ == ConfigurationOutcome::Written;
     outcome.lost = losses_ > lossesBefore && !configured_;
     outcome.lostAfterWrite = outcome.written && (losses_ > lossesWhenWritten_ || goneAtReadBack_);
+    // A second request cuts the read-back short (the configuration itself
+    // is never cut): said as stopped, not as a logger that could not be read.
+    if (outcome.written && stop && stop->Count() >= 2) outcome.stopped = true;
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
     if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));

@@ -45,8 +45,9 @@ struct ApplyOutcome {
     bool timedOut = false;
     // The logger accepted no block of its image for UPGRADE_STALL_LIMIT.
     bool upgradeStalled = false;
-    // A stop was requested: before the configuration started, or a second
-    // time once no image was being sent.
+    // A stop was requested: before the configuration started, a second
+    // time once no image was being sent, or a second time by the end of a
+    // configuration written (its read-back may have been cut short).
     bool stopped = false;
     std::string firmwareBefore, firmwareAfter;
     // The SHA-256 of the image the logger confirmed, when it was upgraded.
@@ -107,7 +108,8 @@ public:
     // A stop request before the press ends it with nothing written;
     // after it the configuration, and an image with the logger's restart
     // and settings, are finished first. A second request ends it as soon as
-    // no image is being sent.
+    // no image is being sent and no configuration is under way (between its
+    // first record and its closing command); it may skip the read-back.
     ApplyOutcome Apply(const Profile& profile, std::string& fillError,
                        const std::function<void(uint32_t sent, uint32_t size)>& progress = {});
 

@@ -7,9 +7,9 @@
 
 #include "cli/cli_app.h"
 #include "cli/fd_output.h"
+#include "cli/link_trace.h"
 #include "cli/stop_requests.h"
 #include "hid/hidapi_access.h"
-#include "platform/traced_access.h"
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {
@@ -26,12 +26,7 @@ int main(int argc, char** argv) {
     HidapiAccess hid;
     // A trace of the link's openings and reports, when asked for: where the
     // time of a plug or an exchange goes. Workers of --all append to it too.
-    std::unique_ptr<TracedAccess> traced;
-    if (const char* file = std::getenv("DATALOGGER_TRACE"); file && *file) {
-        std::string error;
-        traced = TracedAccess::Open(hid, file, error);
-        if (!traced) err << "datalogger-cli: DATALOGGER_TRACE: " << error << "; going on without it\n";
-    }
+    const std::unique_ptr<TracedAccess> traced = LinkTraceFromEnvironment(hid, err);
     CliContext context{traced ? static_cast<HidAccess&>(*traced) : hid, out, err};
     context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;

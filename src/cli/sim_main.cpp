@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 
 #include "cli/cli_app.h"
 #include "cli/fd_output.h"
+#include "cli/link_trace.h"
 #include "cli/stop_requests.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_loggers_text.h"
@@ -34,7 +36,10 @@ int main(int argc, char** argv) {
         err << "datalogger-cli: DATALOGGER_CLI_SIM: " << error << '\n';
         return 2;
     }
-    CliContext context{bus, out, err};
+    // The link's trace, as the real tool keeps it: its tests see there
+    // which reports each process wrote, and when.
+    const std::unique_ptr<TracedAccess> traced = LinkTraceFromEnvironment(bus, err);
+    CliContext context{traced ? static_cast<HidAccess&>(*traced) : bus, out, err};
     context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;
     context.helpEnd = std::string("This build drives simulated loggers, never a real one. They are described by the\n"

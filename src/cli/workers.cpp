@@ -136,8 +136,11 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         if (!runningAny) break;
         const int stops = stop ? stop->Count() : 0;
         if (stops > stopsPassed) {
+            // The count, not a signal per request: a worker that had the
+            // same request itself (a signal to the whole process group)
+            // counts it once.
             for (const Running& r : running) {
-                for (int k = stopsPassed; k < stops && r.pid > 0; ++k) kill(r.pid, SIGTERM);
+                if (r.pid > 0) ForwardStopRequests(r.pid, stops);
             }
             stopsPassed = stops;
         }

@@ -26,9 +26,9 @@ struct WorkerResult {
 
 // Runs `program` once for each argument list, all at once, each in a process
 // of its own, and waits for them all. Their output is kept apart (a file in
-// memory each), so that one logger's lines never mix with another's. Each
-// stop request on `stop` is passed on to the workers still running (as
-// SIGTERM), which end as a run of their own would; this returns only once
+// memory each), so that one logger's lines never mix with another's. The
+// count of stop requests on `stop` is passed on to the workers still running
+// (ForwardStopRequests), which end as a run of their own would; this returns only once
 // every worker has ended. `ended`, when given, is told of each worker (by its
 // index) as soon as it has ended, with all it wrote, so that its logger's
 // lines can be said while the others still work. `handedOn`, when not -1, is

@@ -1,5 +1,8 @@
 #include "hid/link_state.h"
 
+#include <mutex>
+#include <utility>
+
 #include "hid/record_queue.h"
 
 std::array<std::string, MAX_DEVICES> g_devicePaths;
@@ -18,14 +21,51 @@ std::atomic<uint8_t> g_upgradeState{UPGRADE_IDLE};
 std::array<uint8_t, PARAMETER_BUFFER_SIZE> g_deviceInfo{};
 
 namespace {
-std::stop_source& LinkStop() {
-    static std::stop_source source;
-    return source;
+struct LinkStopState {
+    std::mutex mutex;
+    std::stop_source source;
+    int holds = 0;
+    bool deferred = false;  // asked for while held: requested once the last hold ends
+};
+LinkStopState& LinkStop() {
+    static LinkStopState state;
+    return state;
 }
 }  // namespace
 
-void RequestLinkStop() { LinkStop().request_stop(); }
-std::stop_token LinkStopToken() { return LinkStop().get_token(); }
+void RequestLinkStop() {
+    LinkStopState& s = LinkStop();
+    std::lock_guard lock(s.mutex);
+    if (s.holds > 0) {
+        s.deferred = true;
+    } else {
+        s.source.request_stop();
+    }
+}
+
+std::stop_token LinkStopToken() {
+    LinkStopState& s = LinkStop();
+    std::lock_guard lock(s.mutex);
+    return s.source.get_token();
+}
+
+LinkStopHold::LinkStopHold() {
+    LinkStopState& s = LinkStop();
+    std::lock_guard lock(s.mutex);
+    ++s.holds;
+    // A stop asked for just before is put off too: what the hold covers has
+    // begun, and the waits of its exchanges must not see the stop.
+    if (s.source.stop_requested()) {
+        s.deferred = true;
+        s.source = std::stop_source();
+    }
+}
+
+LinkStopHold::~LinkStopHold() {
+    LinkStopState& s = LinkStop();
+    std::lock_guard lock(s.mutex);
+    if (--s.holds == 0 && std::exchange(s.deferred, false)) s.source.request_stop();
+}
 
 void SetReplyState(int32_t value) {
     g_replyState.store(value, std::memory_order_release);
@@ -60,5 +100,9 @@ void ResetLinkState() {
     g_upgradeState = UPGRADE_IDLE;
     g_deviceInfo.fill(0);
     ResetRecordQueue();
-    LinkStop() = std::stop_source();
+    LinkStopState& stop = LinkStop();
+    std::lock_guard lock(stop.mutex);
+    stop.source = std::stop_source();
+    stop.holds = 0;
+    stop.deferred = false;
 }

@@ -59,3 +59,15 @@ void SetUpgradeState(uint8_t value);
 // as if the logger had gone. Cleared by ResetLinkState.
 void RequestLinkStop();
 std::stop_token LinkStopToken();
+
+// While one lives, a link stop is put off until it ends: a configuration
+// begun is sent whole, up to its closing command, whatever is asked
+// meanwhile, since a logger left between two records waits for the rest.
+// Only the logger's loss or the exchange's own limits end it early.
+class LinkStopHold {
+public:
+    LinkStopHold();
+    ~LinkStopHold();
+    LinkStopHold(const LinkStopHold&) = delete;
+    LinkStopHold& operator=(const LinkStopHold&) = delete;
+};

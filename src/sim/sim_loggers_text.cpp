@@ -16,8 +16,8 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
         item.erase(at, end == std::string::npos ? std::string::npos : end - at);
     }
     // Flags after the type, in any order; some take a count, "+silent=14".
-    bool frames = false, slow = false, stale = false, wedged = false;
-    int unplugAt = 0, silentFrom = -1, heldWrites = 0, failedWrites = 0;
+    bool frames = false, stale = false, wedged = false;
+    int slowMs = 0, unplugAt = 0, silentFrom = -1, heldWrites = 0, failedWrites = 0;
     for (size_t plus = item.rfind('+'); plus != std::string::npos; plus = item.rfind('+')) {
         std::string flag = item.substr(plus + 1);
         item.resize(plus);
@@ -33,14 +33,14 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
             flag.resize(equals);
         }
         const bool needsCount = flag == "unplug" || flag == "holdwrites" || flag == "failwrites";
-        if (counted != needsCount && flag != "silent") {
+        if (counted != needsCount && flag != "silent" && flag != "slow") {
             return needsCount ? "\"+" + flag + "\" needs a count: +" + flag + "=N"
                               : "\"+" + flag + "\" takes no count";
         }
         if (flag == "frames") {
             frames = true;
         } else if (flag == "slow") {
-            slow = true;
+            slowMs = counted ? count : 2;
         } else if (flag == "stale") {
             stale = true;
         } else if (flag == "wedged") {
@@ -55,7 +55,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
             failedWrites = count;
         } else {
             return "unknown flag \"+" + flag +
-                   "\" (+frames, +slow, +stale, +wedged, +unplug=N, +silent[=N], +holdwrites=N, +failwrites=N)";
+                   "\" (+frames, +slow[=MS], +stale, +wedged, +unplug=N, +silent[=N], +holdwrites=N, +failwrites=N)";
         }
     }
     uint8_t type = 0;
@@ -85,7 +85,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     }
     logger = SimLogger(block);
     logger.faults.usbFrameTiming = frames;
-    if (slow) logger.faults.answerDelay = std::chrono::milliseconds(2);
+    if (slowMs > 0) logger.faults.answerDelay = std::chrono::milliseconds(slowMs);
     logger.faults.keepsOldFirmware = stale;
     logger.faults.goAwayAtReport = unplugAt;
     if (silentFrom >= 0) {

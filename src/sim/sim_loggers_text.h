@@ -11,7 +11,7 @@ inline constexpr char SIM_LOGGERS_SYNTAX[] =
     "then optionally \"@\" and its firmware version word in hex (noise@5010: V5.010, which\n"
     "the tool upgrades; 6000 and above are refused), then any of these flags:\n"
     "  +frames        answers come only with the next 1 ms USB frame, as a real logger's\n"
-    "  +slow          answers come 2 ms late (an image then takes a few seconds)\n"
+    "  +slow[=MS]     answers come 2 ms (or MS ms) late (an image then takes a few seconds)\n"
     "  +stale         restarts after its image still on its old firmware\n"
     "  +wedged        refuses every write once its block has been read\n"
     "  +unplug=N      is unplugged when its Nth report arrives\n"

@@ -30,6 +30,7 @@
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "params/field_validators.h"
+#include "platform/forwarding_access.h"
 #include "platform/named_mutex.h"
 #include "platform/utf8.h"
 #include "profile/profile_comparison.h"
@@ -90,6 +91,7 @@ const std::map<std::string, std::set<int>> RESULTS = {
     {"written and verified", {CLI_OK}},
     {"written", {CLI_OK}},
     {"written, not verified: the logger could not be read back", {CLI_NOT_VERIFIED}},
+    {"written, not verified: stopped before it was read back", {CLI_NOT_VERIFIED}},
     {"written, but it reads back otherwise", {CLI_VERIFY_FAILED}},
     {"not written: the profile does not fit this logger", {CLI_INVALID}},
     {"not written: a field was refused", {CLI_INVALID}},
@@ -101,14 +103,30 @@ const std::map<std::string, std::set<int>> RESULTS = {
     {"failed: upgrade interrupted", {CLI_LOGGER_FAILED}},
     {"failed: upgrade interrupted: the logger went away while its image was sent", {CLI_LOGGER_FAILED}},
     {"failed: its firmware upgrade did not take", {CLI_LOGGER_FAILED}},
-    {"failed: stopped while it was written", {CLI_LOGGER_FAILED}},
     {"not written: stopped before it was written", {CLI_STOPPED}},
     {"not written: stopped before it was read", {CLI_STOPPED}},
 };
 
-// A logger upgraded whose settings then could not be written.
+// A logger upgraded whose settings then could not be written, or were
+// not because a stop came first.
 const std::regex REPLACED_NOT_WRITTEN("failed: the firmware was replaced \\(V5\\.0[0-9A-F]{2} to (V5\\.0[0-9A-F]{2}|a newer one)\\), "
                                       "but the settings were not written");
+const std::regex REPLACED_THEN_STOPPED("stopped: the firmware was replaced \\(V5\\.0[0-9A-F]{2} to (V5\\.0[0-9A-F]{2}|a newer one)\\), "
+                                       "but the settings were not written");
+
+// What a stop must never be told as: the logger's own failure.
+const std::set<std::string> BLAMES_THE_LOGGER = {
+    "failed: the logger did not take the configuration",
+    "failed: the logger went away",
+    "failed: the logger did not finish",
+    "failed: the logger went away before its settings could be read back",
+};
+
+// The codes of reports that are no part of a configuration: the block's
+// read, the image's blocks and the restart.
+bool OfAConfiguration(uint8_t code) {
+    return code != CMD_READ_PARAMETERS && code != CMD_FIRMWARE && code != CMD_FIRMWARE_CLOSE;
+}
 
 // The lines the tool says of its own on standard error (after its name).
 const std::regex CLI_LINES(
@@ -122,6 +140,29 @@ const std::regex CLI_LINES(
     "/dev/hidraw-sim[0-9]+: the logger's firmware upgrade is finished first, with its restart and settings|"
     "/dev/hidraw-sim[0-9]+: upgrade interrupted: the logger accepted no block of its image for 30 s|"
     "the logger restarted but still reports V5\\.0[0-9A-F]{2}: its upgrade did not take");
+
+// The bus as apply sees it, counting the reports of a configuration written
+// to it: a count a wait's condition may read, where the bus's own log takes
+// a lock the bus holds while it notifies.
+class RecordCounter : public ForwardingAccess {
+public:
+    using ForwardingAccess::ForwardingAccess;
+    WriteResult WriteReport(HidHandle handle, const uint8_t* report) override {
+        Count(report);
+        return ForwardingAccess::WriteReport(handle, report);
+    }
+    int WriteReportNoWait(HidHandle handle, const uint8_t* report) override {
+        Count(report);
+        return ForwardingAccess::WriteReportNoWait(handle, report);
+    }
+    int RecordsWritten() const { return records_.load(); }
+
+private:
+    void Count(const uint8_t* report) {
+        if (OfAConfiguration(report[REPORT_CODE])) ++records_;
+    }
+    std::atomic<int> records_{0};
+};
 
 // Ends the process when a run outlives the wall limit, naming the episode.
 class Watchdog {
@@ -173,7 +214,7 @@ public:
         Trace(std::string(watch_ ? "watch" : "apply") + (noVerify_ ? " --no-verify" : "") + " " + profileText_);
 
         std::thread driver = StartWaitingThread([this] { Drive(); });
-        std::thread stopper = StartWaitingThread([this] { StopInTheImage(); });
+        std::thread stopper = StartWaitingThread([this] { StopWhenDue(); });
         {
             const Watchdog watchdog(seed_, slow_);
             std::vector<std::string> args = {"datalogger-cli"};
@@ -182,7 +223,7 @@ public:
             args.push_back(profilePath_);
             std::vector<const char*> argv;
             for (const std::string& a : args) argv.push_back(a.c_str());
-            CliContext context{bus_, out_, err_};
+            CliContext context{access_, out_, err_};
             context.stop = &stop_;
             outcome_.status = RunCli(static_cast<int>(argv.size()), argv.data(), context);
         }
@@ -198,6 +239,7 @@ public:
         CheckStatusAndLines();
         CheckStandardError();
         CheckNoHalfImage();
+        CheckConfigurationsClosed();
         return outcome_;
     }
 
@@ -334,20 +376,32 @@ private:
                 NotifyWaiters();
             }});
         } else if (Chance(0.2)) {
-            // A signal to `apply` at any moment, or when its image has gone
-            // this far; now and then a second one.
+            // A stop action at any moment, when the image has gone this
+            // far, or in the middle of a configuration; now and then a
+            // second one. It comes as to a worker of --all under a
+            // terminal's Ctrl-C: its own signal, and its parent's count
+            // forwarded, in either order.
             stopped_ = true;
-            stopRequests_ = Chance(0.3) ? 2 : 1;
-            if (Chance(0.5)) {
-                stopAtImageByte_ = static_cast<uint32_t>(Uniform(1, 58000));
-            } else {
+            secondAction_ = Chance(0.3);
+            forwarded_ = Chance(0.6);
+            switch (Uniform(0, 2)) {
+            case 0: stopAtImageByte_ = static_cast<uint32_t>(Uniform(1, 58000)); break;
+            case 1:
+                // Within a configuration a second action is a second request
+                // only by the parent's count (no second passes meanwhile):
+                // both more often, as this is where a stop would do most harm.
+                stopAtRecord_ = Uniform(1, 30);
+                secondAtRecord_ = stopAtRecord_ + Uniform(0, 25);
+                secondAction_ = Chance(0.7);
+                forwarded_ = Chance(0.8);
+                break;
+            default: {
                 const auto when = std::chrono::milliseconds(Uniform(0, 6000));
-                for (int r = 0; r < stopRequests_; ++r) {
-                    actions_.push_back({when + std::chrono::milliseconds(r * Uniform(1, 800)), [this] {
-                        Trace("asks apply to stop");
-                        stop_.Request("SIGTERM");
-                    }});
+                actions_.push_back({when, [this] { StopAction(1); }});
+                if (secondAction_) {
+                    actions_.push_back({when + std::chrono::milliseconds(Uniform(1001, 3000)), [this] { StopAction(2); }});
                 }
+            }
             }
         }
         std::stable_sort(actions_.begin(), actions_.end(), [](const Action& a, const Action& b) { return a.at < b.at; });
@@ -361,22 +415,34 @@ private:
         slowWrites_.reset();
     }
 
-    // Asks apply to stop once its image has gone as far as drawn, if it
-    // comes to one. The image moves on with each answer, which wakes the
-    // waits; the short period only bounds the wait for a change.
-    void StopInTheImage() {
-        if (stopAtImageByte_ == 0) return;
+    // The `action`th stop action of the user's, as a worker of --all has
+    // it: its own signal and, when it runs under a parent, the parent's
+    // count of actions forwarded to it.
+    void StopAction(int action) {
+        Trace("stop action " + std::to_string(action));
+        const bool ownFirst = Chance(0.5);
+        if (ownFirst) stop_.Request("SIGINT");
+        if (forwarded_) stop_.Forwarded(action, "SIGTERM");
+        if (!ownFirst) stop_.Request("SIGINT");
+    }
+
+    // The stop actions drawn for a moment in the image or in the
+    // configuration, once apply comes to it. The image and the records move
+    // on with each answer, which wakes the waits; the short period only
+    // bounds the wait for a change.
+    void StopWhenDue() {
+        if (stopAtImageByte_ == 0 && stopAtRecord_ == 0) return;
+        const auto due = [this](int action) {
+            if (stopAtImageByte_ > 0) return g_imageSent.load() >= stopAtImageByte_ + (action == 2 ? 4000u : 0u);
+            return access_.RecordsWritten() >= (action == 2 ? secondAtRecord_ : stopAtRecord_);
+        };
         const MonotonicTime end = Now() + std::chrono::seconds(20);
-        while (!cancelled_.load() && Now() < end) {
-            if (g_imageSent.load() >= stopAtImageByte_) {
-                for (int r = 0; r < stopRequests_; ++r) {
-                    Trace("asks apply to stop in its image");
-                    stop_.Request("SIGTERM");
-                }
-                return;
+        for (int action = 1; action <= (secondAction_ ? 2 : 1); ++action) {
+            while (!due(action)) {
+                if (cancelled_.load() || Now() >= end) return;
+                WaitUntil([&] { return cancelled_.load() || due(action); }, Now() + std::chrono::milliseconds(5));
             }
-            WaitUntil([this] { return cancelled_.load() || g_imageSent.load() >= stopAtImageByte_; },
-                      Now() + std::chrono::milliseconds(5));
+            StopAction(action);
         }
     }
 
@@ -401,6 +467,24 @@ private:
                 restarted = restarted || r[REPORT_CODE] == CMD_FIRMWARE_CLOSE;
             }
             if (imageBegun && !restarted) Fault(p.deviceId + " was left with part of its image after a stop request");
+        }
+    }
+
+    // A configuration begun is closed: nothing but the logger's loss, or a
+    // fault that ends the exchange, leaves one between its first record
+    // and its closing command, whatever stop was asked meanwhile.
+    void CheckConfigurationsClosed() {
+        for (const Plugged& p : loggers_) {
+            if (p.id < 0 || p.troubled) continue;
+            bool open = false;
+            for (const Report& r : bus_.Received(p.id)) {
+                if (r[REPORT_CODE] == CMD_CONFIG_CLOSE) {
+                    open = false;
+                } else if (OfAConfiguration(r[REPORT_CODE])) {
+                    open = true;
+                }
+            }
+            if (open) Fault(p.deviceId + " was left with a configuration begun but not closed");
         }
     }
 
@@ -439,14 +523,19 @@ private:
             const std::string said = whole ? line.substr(tabs[2] + 1) : std::string();
             const auto known = RESULTS.find(said);
             static const std::set<int> FAILED = {CLI_LOGGER_FAILED};
+            static const std::set<int> STOPPED = {CLI_STOPPED};
             const std::set<int>* statuses = known != RESULTS.end() ? &known->second
                                             : std::regex_match(said, REPLACED_NOT_WRITTEN) ? &FAILED
-                                                                                          : nullptr;
+                                            : std::regex_match(said, REPLACED_THEN_STOPPED) ? &STOPPED
+                                                                                           : nullptr;
             if (!whole || !statuses) {
                 Fault("a line not of the tool's: \"" + line + "\"");
                 continue;
             }
             if (!watch_ && !statuses->contains(outcome_.status)) Fault("\"" + line + "\" with this status");
+            if (stopped_ && BLAMES_THE_LOGGER.contains(said) && !Troubled(line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1))) {
+                Fault("\"" + line + "\" blames the logger for a stop");
+            }
             // Stopped before it was written: how watch ends, not its status.
             if (*statuses == std::set<int>{CLI_STOPPED}) continue;
             std::set<CliStatus> next;
@@ -459,6 +548,14 @@ private:
         if (watch_ && !malformed_ && !gravest.contains(static_cast<CliStatus>(outcome_.status))) {
             Fault("watch's status is not the gravest of its loggers'");
         }
+    }
+
+    // Whether the logger of this device ID was given a fault or pulled; one
+    // never read (no ID on its line) counts as troubled.
+    bool Troubled(const std::string& deviceId) const {
+        const auto it = std::find_if(loggers_.begin(), loggers_.end(),
+                                     [&](const Plugged& p) { return p.deviceId == deviceId; });
+        return it == loggers_.end() || it->troubled;
     }
 
     // The logger's block, loaded into a form, shows what the profile asked.
@@ -571,6 +668,7 @@ private:
     const bool slow_;
     EpisodeClock clock_;  // made before the bus, which reads it
     SimBus bus_;
+    RecordCounter access_{bus_};  // what apply runs over
     std::string folder_;
     std::string profilePath_;
     std::string profileText_;
@@ -583,8 +681,11 @@ private:
     std::optional<SlowWrites> slowWrites_;
     StopRequests stop_;
     bool stopped_ = false;  // apply is asked to stop
-    int stopRequests_ = 0;
+    bool secondAction_ = false;  // a second stop action follows the first
+    bool forwarded_ = false;     // apply runs as a worker: its parent's count comes too
     uint32_t stopAtImageByte_ = 0;  // not 0: asked once the image has gone this far
+    int stopAtRecord_ = 0;          // not 0: asked once the first logger has had this many records
+    int secondAtRecord_ = 0;        // and the second action at this many
     std::atomic<bool> cancelled_{false};
     std::ostringstream out_, err_;
     CliEpisodeOutcome outcome_;

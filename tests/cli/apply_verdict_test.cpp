@@ -102,11 +102,25 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
         {"restarted, version unread", NotWritten([](ApplyOutcome& o) { o.upgrades = {UpgradeOutcome::Restarting}; }),
          "", true, CLI_LOGGER_FAILED,
          "failed: the firmware was replaced (V5.010 to a newer one), but the settings were not written", false, {}},
-        {"stopped while written", NotWritten([](ApplyOutcome& o) {
+        // A stop never cuts a configuration begun: one that ended early did so of the logger's doing.
+        {"a stop, and a configuration the logger cut", NotWritten([](ApplyOutcome& o) {
              o.stopped = true;
              o.configuration = ConfigurationOutcome::Interrupted;
          }),
-         "", true, CLI_LOGGER_FAILED, "failed: stopped while it was written", false, {}},
+         "", true, CLI_LOGGER_FAILED, "failed: the logger did not take the configuration", false, {}},
+        {"upgraded, then stopped before its settings", NotWritten([](ApplyOutcome& o) {
+             o.stopped = true;
+             o.upgrades = {UpgradeOutcome::Restarting};
+             o.firmwareAfter = "V5.016";
+         }),
+         "", true, CLI_STOPPED,
+         "stopped: the firmware was replaced (V5.010 to V5.016), but the settings were not written", false, {}},
+        {"written, its read-back cut by a second stop", [] {
+             ApplyOutcome o = ReadBack(ReadBackOutcome::NotVerified);
+             o.stopped = true;
+             return o;
+         }(),
+         "", true, CLI_NOT_VERIFIED, "written, not verified: stopped before it was read back", false, {}},
         {"timed out", NotWritten([](ApplyOutcome& o) { o.timedOut = true; }), "", true, CLI_LOGGER_FAILED,
          "failed: the logger did not finish", false, {}},
         {"went away", NotWritten([](ApplyOutcome& o) { o.lost = true; }), "", true, CLI_LOGGER_FAILED,

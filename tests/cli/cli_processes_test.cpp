@@ -5,12 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <thread>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +37,11 @@ struct Started {
     std::string out, err;  // their files
 };
 
+// `extraEnv` is added to the environment; `ownGroup` starts it in a session
+// and process group of its own (setsid), as a terminal's job or a service is.
 Started StartSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder,
-                     int errFd = -1, const std::string& in = "") {
+                     int errFd = -1, const std::string& in = "", const std::vector<std::string>& extraEnv = {},
+                     bool ownGroup = false) {
     Started started{-1, folder + "/out", folder + "/err"};
     args.insert(args.begin(), CLI_SIM_PROGRAM);
     std::vector<char*> argv;
@@ -43,6 +49,7 @@ Started StartSimTool(const std::string& loggers, std::vector<std::string> args, 
     argv.push_back(nullptr);
     std::vector<std::string> env = {"DATALOGGER_CLI_SIM=" + loggers,
                                     "DATALOGGER_CLI_SIM_SCOPE=" + std::to_string(getpid())};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (char** e = environ; *e; ++e) env.push_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -59,7 +66,13 @@ Started StartSimTool(const std::string& loggers, std::vector<std::string> args, 
     // The tool starts with its standard streams alone, as from a shell: the
     // descriptors it opens are then numbered as they would be there.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    if (posix_spawn(&started.pid, CLI_SIM_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) started.pid = -1;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (posix_spawn(&started.pid, CLI_SIM_PROGRAM, &actions, &attributes, argv.data(), envp.data()) != 0) {
+        started.pid = -1;
+    }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started;
 }
@@ -291,6 +304,126 @@ TEST(CliProcesses, TermAgainstAWedgedLoggerEndsTheRun) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_TRUE(WEXITSTATUS(status) == CLI_LOGGER_FAILED || WEXITSTATUS(status) == CLI_STOPPED) << WEXITSTATUS(status);
     EXPECT_NE(Slurp(started.err).find("datalogger-cli: stopping: SIGTERM"), std::string::npos) << Slurp(started.err);
+}
+
+// Each report the trace says was written: the process and the report's code.
+std::vector<std::pair<pid_t, std::string>> TracedWrites(const std::string& trace) {
+    std::vector<std::pair<pid_t, std::string>> writes;
+    for (const std::string& line : Lines(Slurp(trace))) {
+        std::istringstream fields(line);
+        std::string stamp, event, handle, code;
+        pid_t pid = 0;
+        if (fields >> stamp >> pid >> event >> handle >> code && event == "write") writes.emplace_back(pid, code);
+    }
+    return writes;
+}
+
+// The processes that wrote a report of a configuration (any code but the
+// block's read and the image's), and those that sent one its closing command.
+struct Configuring {
+    std::set<pid_t> begun, closed;
+};
+Configuring ConfiguringIn(const std::string& trace) {
+    Configuring c;
+    for (const auto& [pid, code] : TracedWrites(trace)) {
+        if (code == "94") c.closed.insert(pid);
+        if (code != "91" && code != "93" && code != "7f") c.begun.insert(pid);
+    }
+    return c;
+}
+
+// One stop action reaches every process of --all, the parent and its
+// workers, each by its own signal and by the parent's forwarding: it is one
+// request in each, which lets every configuration under way finish and be
+// read back. A second action, more than a second later, cuts no
+// configuration begun either: at most its read-back. The signals go to the
+// run's own process group alone, as a terminal, `timeout` or a service
+// manager sends them.
+TEST(CliProcesses, OneStopActionIsOneRequestInEveryWorker) {
+    struct Sender {
+        const char* name;
+        std::vector<std::pair<bool, int>> signals;  // (to the whole group, signal)
+        bool secondAction;
+    };
+    const Sender senders[] = {
+        {"Ctrl-C at the terminal", {{true, SIGINT}}, false},
+        {"timeout: its command, then its group", {{false, SIGTERM}, {true, SIGTERM}}, false},
+        {"a session's end: SIGTERM, then SIGHUP", {{true, SIGTERM}, {true, SIGHUP}}, false},
+        {"Ctrl-C twice, a second and more apart", {{true, SIGINT}}, true},
+    };
+    for (const Sender& sender : senders) {
+        SCOPED_TRACE(sender.name);
+        CliRig rig;  // for its folder
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+            "settings": {"device_name": "Stopped once"}})");
+        const std::string trace = rig.Path("trace");
+        // Slow enough that each configuration takes well over a second.
+        const Started started = StartSimTool("noise+slow=40,wind+slow=40,illuminance+slow=40",
+                                             {"--all", "apply", profile}, rig.Path(""), -1, "",
+                                             {"DATALOGGER_TRACE=" + trace}, true);
+        ASSERT_GT(started.pid, 0);
+        // Every worker is under way with its configuration.
+        EXPECT_TRUE(WaitByTheWall([&] { return ConfiguringIn(trace).begun.size() == 3; }, std::chrono::seconds(60)))
+            << Slurp(trace);
+        const auto send = [&] {
+            for (const auto& [group, signal] : sender.signals) kill(group ? -started.pid : started.pid, signal);
+        };
+        send();
+        if (sender.secondAction) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            send();
+        }
+        const Ran ran = Finish(started);
+        const Configuring c = ConfiguringIn(trace);
+        EXPECT_EQ(c.closed, c.begun) << "a configuration begun was not closed\n" << Slurp(trace);
+        const std::vector<std::string> lines = Lines(ran.out);
+        EXPECT_EQ(lines.size(), 3u) << ran.out;
+        for (const std::string& line : lines) {
+            if (sender.secondAction) {
+                // Its read-back may have been cut short, and is said so.
+                EXPECT_TRUE(line.ends_with("\twritten and verified") ||
+                            line.ends_with("\twritten, not verified: stopped before it was read back"))
+                    << line;
+            } else {
+                EXPECT_TRUE(line.ends_with("\tStopped once\twritten and verified")) << line;
+            }
+        }
+        if (!sender.secondAction) {
+            EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+        }
+        EXPECT_EQ(ran.err.find("failed"), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find("datalogger-cli: stopping: SIG"), std::string::npos) << ran.err;
+    }
+}
+
+// A worker whose parent is killed outright takes that as a request: it
+// writes nothing more to a logger it has not begun to configure, and ends.
+TEST(CliProcesses, AWorkerWhoseParentDiesStops) {
+    // The workers, orphaned, become this process's children to wait for.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Orphan"}})");
+    const std::string trace = rig.Path("trace");
+    // Reading each block takes a while: the parent dies before any is read.
+    const Started started = StartSimTool("noise+slow=100,wind+slow=100", {"--all", "apply", profile}, rig.Path(""),
+                                         -1, "", {"DATALOGGER_TRACE=" + trace}, true);
+    ASSERT_GT(started.pid, 0);
+    const auto readers = [&] {
+        std::set<pid_t> pids;
+        for (const auto& write : TracedWrites(trace)) pids.insert(write.first);
+        return pids.size();
+    };
+    EXPECT_TRUE(WaitByTheWall([&] { return readers() == 2; }, std::chrono::seconds(60))) << Slurp(trace);
+    kill(started.pid, SIGKILL);
+    // Every process ends: the parent, then its two workers.
+    int ended = 0;
+    EXPECT_TRUE(WaitByTheWall([&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) ++ended;
+        return ended == 3;
+    }, std::chrono::seconds(60)));
+    const Configuring c = ConfiguringIn(trace);
+    EXPECT_TRUE(c.begun.empty()) << Slurp(trace);
 }
 
 }  // namespace

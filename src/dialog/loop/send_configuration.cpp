@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "dialog/usb_dlg.h"
 #include "hid/command_exchange.h"
 #include "hid/link_state.h"
@@ -34,6 +36,9 @@ void CUSBDlg::SendConfiguration() {
         outcome = why;
         shown = text;
     };
+    // From the first record to the closing command nothing but the logger
+    // ends the sending; the read-back after it may be cut short.
+    std::optional<LinkStopHold> whole(std::in_place);
     while (!done && NextQueuedRecord(position, record)) {
         if (record.payloadLength < 0) {
             // A corrupt entry: nothing after it can be trusted.
@@ -62,6 +67,7 @@ void CUSBDlg::SendConfiguration() {
                         return !done;
                     });
     }
+    whole.reset();
     ReleaseReply();
     ClearRecordQueue();
     Events().ConfigurationFinished(outcome, shown);
