@@ -33,8 +33,9 @@ constexpr int STATUS_LEFT_DU = 13;
 // the logger its firmware.
 bool AskToCloseDuringUpgrade(QWidget& parent) {
     QMessageBox box(QMessageBox::Warning, QtMessageBoxHost::Caption(),
-                    QStringLiteral("The logger is receiving new firmware. Closing now leaves the logger "
-                                   "without working firmware.\n\nClose anyway?"),
+                    QStringLiteral("The logger is receiving new firmware. Closing now cuts its image short: "
+                                   "what a logger does with a cut image is not known. If it is found again "
+                                   "as an older logger, the image is sent again from the start.\n\nClose anyway?"),
                     QMessageBox::Yes | QMessageBox::No, &parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

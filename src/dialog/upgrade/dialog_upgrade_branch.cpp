@@ -22,7 +22,8 @@ void DialogUpgradeBranch::HoldOffSleep(std::u16string_view loggerName) {
     // awake" notice show the user.
     sleepHold_.Take("Datalogger Configuration Tool",
                     "Sending new firmware to the logger \"" + ToUtf8(loggerName) +
-                        "\"; cut off now, it would be left without working firmware");
+                        "\". What a logger does with a cut image is not known; if it is found again as an "
+                        "older logger, the tool sends the image again from the start.");
 }
 
 void DialogUpgradeBranch::SendUpgradeStep(bool resend) { dialog_.SendUpgradeStep(resend); }
