@@ -403,8 +403,9 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
     if (!o.output.empty()) {
         const int fd = open(o.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            c.err << "datalogger-cli: " << o.output << ": " << std::strerror(errno)
-                  << (errno == EEXIST ? "; show --all writes a new file, one JSON line per logger" : "") << '\n';
+            const int error = errno;
+            c.err << "datalogger-cli: " << o.output << ": " << std::strerror(error)
+                  << (error == EEXIST ? "; show --all writes a new file, one JSON line per logger" : "") << '\n';
             return CLI_USAGE;
         }
         file.emplace(fd, nullptr, o.output);
