@@ -5,16 +5,15 @@
 #include "dialog/usb_dlg.h"
 #include "platform/message_box.h"
 
-#include <cstring>
 
 namespace {
 
 // A guard that cannot be taken says so and keeps the tool from starting:
 // running beside a copy nobody could see would let two of them drive one
 // logger.
-std::u16string GuardError(const char16_t* whatCannotBeTold, int error) {
+std::u16string GuardError(const char16_t* whatCannotBeTold, const NamedMutex& mutex) {
     return std::u16string(u"The configuration tool cannot tell whether ") + whatCannotBeTold + u" (" +
-           FromUtf8(std::strerror(error)) + u"), so it does not start.";
+           FromUtf8(mutex.ErrorText()) + u"), so it does not start.";
 }
 
 }  // namespace
@@ -44,7 +43,7 @@ bool CUSBApp::TakeStartUpGuard() {
         m_holder = config.HolderName();
         return Refuse(u"The configuration tool is already running!Please do not run it again");
     }
-    if (!config.Held()) return Refuse(GuardError(u"another copy of it is already running", config.Error()));
+    if (!config.Held()) return Refuse(GuardError(u"another copy of it is already running", config));
     m_configMutex = std::move(config);
     // Probed only: let go of when this check ends, so that a calibration
     // tool started later finds the name free.
@@ -54,7 +53,7 @@ bool CUSBApp::TakeStartUpGuard() {
         return Refuse(
             u"The calibration tool is already running!To run the configuration tool, close the calibration tool!");
     }
-    if (!calib.Held()) return Refuse(GuardError(u"the calibration tool is running", calib.Error()));
+    if (!calib.Held()) return Refuse(GuardError(u"the calibration tool is running", calib));
     return true;
 }
 

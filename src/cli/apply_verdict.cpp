@@ -17,8 +17,8 @@ std::string Replaced(const ApplyOutcome& outcome) {
 
 ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillError, bool verify,
                         const std::string& path, const LoggerIdentity& after) {
-    const bool didNotTake =
-        !outcome.upgrades.empty() && outcome.upgrades.back() == UpgradeOutcome::DidNotTake;
+    const auto lastUpgrade = [&](UpgradeOutcome o) { return !outcome.upgrades.empty() && outcome.upgrades.back() == o; };
+    const bool didNotTake = lastUpgrade(UpgradeOutcome::DidNotTake);
     // Its image was confirmed and the restart sent: whatever follows, its
     // firmware was replaced.
     const bool upgraded = !didNotTake && (outcome.firmwareAfter != outcome.firmwareBefore ||
@@ -35,6 +35,13 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
         v.status = CLI_INVALID;
         v.refused = true;
         v.result = "not written: a field was refused";
+    } else if (outcome.configuration == ConfigurationOutcome::FormInvalid) {
+        // The new firmware's block refused what the old one took: the
+        // profile is what to mend, though the logger has its new firmware.
+        v.status = CLI_INVALID;
+        v.refused = true;
+        v.result = "upgraded; not written: " +
+                   (outcome.refusedField.empty() ? std::string("a field was refused") : outcome.refusedField);
     } else if (outcome.stopped && !outcome.configuration) {
         // Asked to: no fault of the logger's, even when it was upgraded and
         // then stopped before its settings went.
@@ -70,8 +77,12 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
             v.messages.push_back(path + ": upgrade interrupted: the logger accepted no block of its image for " +
                                  std::to_string(UPGRADE_STALL_LIMIT.count()) + " s");
             v.result = "failed: upgrade interrupted";
-        } else if (!outcome.upgrades.empty() && outcome.upgrades.back() == UpgradeOutcome::Interrupted) {
+        } else if (lastUpgrade(UpgradeOutcome::Interrupted)) {
             v.result = "failed: upgrade interrupted: the logger went away while its image was sent";
+        } else if (lastUpgrade(UpgradeOutcome::Refused)) {
+            v.result = "failed: the logger refused the firmware upgrade";
+        } else if (lastUpgrade(UpgradeOutcome::ChecksumWrong)) {
+            v.result = "failed: the firmware image's checksum was wrong";
         } else if (didNotTake) {
             v.result = "failed: its firmware upgrade did not take";
         } else if (upgraded) {
@@ -92,8 +103,4 @@ std::string ResultLine(const std::string& path, const std::string& deviceId, con
     return path + '\t' + deviceId + '\t' + name + '\t' + result;
 }
 
-std::string NotLoadedLine(const std::string& path, CliStatus status) {
-    return ResultLine(path, "", "",
-                      std::string("not written: ") +
-                          (status == CLI_STOPPED ? "stopped before it was read" : "no logger to write to"));
-}
+std::string NotLoadedResult(const std::string& reason) { return "not written: " + reason; }

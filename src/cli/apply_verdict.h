@@ -35,5 +35,7 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
 std::string ResultLine(const std::string& path, const std::string& deviceId, const std::string& name,
                        const std::string& result);
 
-// The result line of a logger that was never loaded; `status` says why.
-std::string NotLoadedLine(const std::string& path, CliStatus status);
+// The result of a logger that was never loaded, for its line, its --json
+// line and its log line alike; `reason` says why ("no logger answers there",
+// "refused: firmware V6.000 is newer ...").
+std::string NotLoadedResult(const std::string& reason);

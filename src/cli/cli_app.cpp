@@ -26,7 +26,7 @@ const char EXIT_STATUSES[] =
     "Exit status:\n"
     "  0  done: written (and verified), or the logger agrees with the profile\n"
     "  1  check: the logger differs from the profile\n"
-    "  2  the command line is wrong\n"
+    "  2  the command line is wrong, or an output could not be written\n"
     "  3  the profile, or the form it makes, is refused; nothing was written\n"
     "  4  no logger is attached, or not the one asked for\n"
     "  5  the logger was refused, went away, or a write or its upgrade failed\n"
@@ -213,7 +213,12 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
             return CLI_BUSY;
         }
     }
-    if (o.all) return RunAll(context, argc, argv, guard.m_configMutex.Descriptor(), o, profile);
+    // A line lost on its way to a file makes the run's status no better
+    // than an output that could not be written.
+    const auto accounted = [&context](int status) {
+        return context.outputLost ? Gravest(static_cast<CliStatus>(status), CLI_USAGE) : status;
+    };
+    if (o.all) return accounted(RunAll(context, argc, argv, guard.m_configMutex.Descriptor(), o, profile));
 
     CliSubcommands cli(context, o);
     const int status = *list    ? cli.List()
@@ -223,5 +228,5 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
                                 : cli.Watch(*profile);
     // A request that came while the last logger was finished is said too.
     if (context.stop) context.stop->Announce(context.err);
-    return status;
+    return accounted(status);
 }

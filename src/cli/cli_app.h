@@ -28,6 +28,9 @@ struct CliContext {
     bool terminal = false;
     // Said at the end of --help: what the simulated build runs over.
     std::string helpEnd;
+    // A line the run wrote could not be kept (its --log line, or show
+    // --all's --output): the run's status is then at least CLI_USAGE.
+    bool outputLost = false;
     // Reads the firmware images from the folder --firmware-dir names.
     std::function<void(const std::string& folder)> loadFirmware;
 };

@@ -6,7 +6,7 @@
 enum CliStatus : int {
     CLI_OK = 0,              // done: written (and verified), or the logger agrees
     CLI_DIFFERS = 1,         // check: the logger differs from the profile
-    CLI_USAGE = 2,           // the command line is wrong
+    CLI_USAGE = 2,           // the command line is wrong, or an output could not be written
     CLI_INVALID = 3,         // the profile, or the form it makes, is refused; nothing written
     CLI_NO_LOGGER = 4,       // no logger attached, or not the one asked for
     CLI_LOGGER_FAILED = 5,   // the logger was refused, went away, or a write or upgrade failed

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "cli/apply_verdict.h"
+#include "cli/fd_output.h"
 #include "cli/progress_relay.h"
 #include "cli/refusal_reason.h"
 #include "cli/run_log.h"
@@ -42,8 +45,13 @@ constexpr std::chrono::seconds WATCH_FOLLOW_UP_SPAN{1};
 // has made the node the user's), and still this often in case one was missed.
 constexpr std::chrono::seconds WATCH_RESCAN_PERIOD{1};
 
+// A line the log could not keep is said, and the run's status says it too:
+// a script that reads only the status must not take the log for whole.
 void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
-    if (const std::string error = AppendRunLog(log, entry); !error.empty()) c.err << "datalogger-cli: " << error << '\n';
+    if (const std::string error = AppendRunLog(log, entry); !error.empty()) {
+        c.err << "datalogger-cli: --log " << error << "; the line of " << entry.path << " is lost\n";
+        c.outputLost = true;
+    }
 }
 
 }  // namespace
@@ -173,8 +181,24 @@ int CliSubcommands::Show() {
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
     LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
-    if (!Load(session, status)) return status;
+    // Under --all each logger's profile is one JSON line that names the
+    // logger, also by its USB port (device IDs need not be unique); the
+    // parent keeps them all, where --output says.
+    const bool asLine = o_.worker && o_.json;
+    if (!Load(session, status)) {
+        if (asLine) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
+        return status;
+    }
     const Profile profile = ProfileFromForm(session.form());
+    if (asLine) {
+        const LoggerIdentity id = session.Identity();
+        LoggerResult result{id.path, id.deviceId, id.name, id.firmware, "read", CLI_OK, {}};
+        const std::string device = c_.bus.UsbDevice(id.path);
+        result.usbPort = device.substr(device.rfind('/') + 1);
+        result.profile = nlohmann::ordered_json::parse(ProfileToJson(profile));
+        c_.out << ResultJson(result) << '\n';
+        return CLI_OK;
+    }
     if (o_.json) {
         if (o_.output.empty()) {
             c_.out << ProfileToJson(profile);
@@ -228,11 +252,14 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
         // Watch tries again a logger it could not open: one another program
         // held may be free at the next look.
         applied.settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
-        applied.line = NotLoadedLine(path, status);
+        // The line, the --json line and the log say the same of it.
         applied.result = NotLoaded(path, status);
+        applied.result.outcome = NotLoadedResult(lastReason_);
+        applied.line = ResultLine(path, "", "", applied.result.outcome);
         // Each logger tried has its log line; one watch tries again gets it then.
         if ((applied.settled || !watching_) && !o_.log.empty()) {
-            LogLine(c_, o_.log, {path, "", "", "", "", profile, applied.line.substr(applied.line.rfind('\t') + 1), status});
+            LogLine(c_, o_.log,
+                    {path, "", lastFirmware_, lastFirmware_, "", profile, applied.result.outcome, status});
         }
         return status;
     }
@@ -370,6 +397,21 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         c.err << "datalogger-cli: no logger is attached\n";
         return CLI_NO_LOGGER;
     }
+    // show --all --output: every logger's line into one new file, made
+    // before any logger is read; one already there is not overwritten.
+    std::optional<FdOutput> file;
+    if (!o.output.empty()) {
+        const int fd = open(o.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            c.err << "datalogger-cli: " << o.output << ": " << std::strerror(error)
+                  << (error == EEXIST ? "; show --all writes a new file, one JSON line per logger" : "") << '\n';
+            return CLI_USAGE;
+        }
+        file.emplace(fd, nullptr, o.output);
+    }
+    std::ostream fileLines(file ? &*file : nullptr);
+    std::ostream& lines = file ? fileLines : c.out;
     // The profile is read once, here, and handed to every worker in a file
     // that lives only in memory: standard input or a pipe can be read only
     // once, a file may change meanwhile, and nothing is left behind however
@@ -415,24 +457,29 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
     CliStatus status = CLI_OK;
     const auto ended = [&](size_t i, const WorkerResult& result) {
         const auto lock = relay.Lock();
-        c.out << result.out;
+        lines << result.out;
         std::istringstream err(result.err);
         for (std::string line; std::getline(err, line);) c.err << paths[i] << ": " << line << '\n';
         CliStatus one = static_cast<CliStatus>(result.status);
-        if (result.signal != 0) {
-            // Its logger may be half-written: a failure, whatever the shell
-            // would make of the signal.
+        // Its logger may be half-written, or was never tried: a failure,
+        // whatever the shell would make of the signal or the start.
+        std::string why;
+        if (result.signal != 0) why = "failed: the worker ended by signal " + std::to_string(result.signal);
+        if (result.startError != 0) {
+            why = NotLoadedResult(std::string("its worker process could not be started (") +
+                                  std::strerror(result.startError) + ")");
+        }
+        if (!why.empty()) {
             one = CLI_LOGGER_FAILED;
-            const std::string why = "failed: the worker ended by signal " + std::to_string(result.signal);
             c.err << paths[i] << ": datalogger-cli: " << why << '\n';
             // A worker that said nothing of its logger logged nothing either.
             if (result.out.empty()) {
-                c.out << (o.json ? ResultJson({paths[i], "", "", "", why, one, {}}) : ResultLine(paths[i], "", "", why))
+                lines << (o.json ? ResultJson({paths[i], "", "", "", why, one, {}}) : ResultLine(paths[i], "", "", why))
                       << '\n';
                 if (!o.log.empty() && profile) LogLine(c, o.log, {paths[i], "", "", "", "", *profile, why, one});
             }
         }
-        c.out.flush();
+        lines.flush();
         c.err.flush();
         status = Gravest(status, one);
     };
@@ -442,5 +489,5 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
     relay.Finish();
     if (handedProfile >= 0) close(handedProfile);
     if (c.stop) c.stop->Announce(c.err);
-    return status;
+    return file ? CloseOutput(*file, c.err, status) : status;
 }

@@ -3,12 +3,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "cli/cli_status.h"
 #include "cli/stop_requests.h"
 
 FdOutput::FdOutput(int fd, StopRequests* stop, std::string name) : fd_(fd), stop_(stop), name_(std::move(name)) {}
 
-FdOutput::~FdOutput() { Flush(); }
+FdOutput::~FdOutput() {
+    if (!closed_) Flush();
+}
+
+std::string FdOutput::Close() {
+    Flush();
+    if (closed_) return {};
+    closed_ = true;
+    gone_ = true;
+    // A file system may say only at the close that what it took was lost.
+    if (close(fd_) != 0 && errno != EINTR && error_ == 0) error_ = errno;
+    return error_ == 0 ? std::string() : name_ + ": " + std::strerror(error_);
+}
+
+int CloseOutput(FdOutput& out, std::ostream& err, int status) {
+    const std::string error = out.Close();
+    if (!error.empty()) err << "datalogger-cli: " << error << '\n';
+    err.flush();
+    return error.empty() ? status : Gravest(static_cast<CliStatus>(status), CLI_USAGE);
+}
 
 int FdOutput::overflow(int c) {
     if (c == traits_type::eof()) return traits_type::not_eof(c);
@@ -39,11 +60,15 @@ void FdOutput::Flush() {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            // The reader has gone (EPIPE), or the stream cannot take more:
-            // nothing more goes there, and the run stops where no logger is
-            // half-written.
+            // Nothing more goes there. A reader gone (EPIPE) stops the run
+            // where no logger is half-written; any other failure is the
+            // run's to tell at its end.
             gone_ = true;
-            if (stop_ && n < 0 && errno == EPIPE) stop_->Request(name_ + " was closed");
+            if (n < 0 && errno == EPIPE) {
+                if (stop_) stop_->Request(name_ + " was closed");
+            } else {
+                error_ = n < 0 ? errno : EIO;
+            }
         }
     }
     pending_.clear();

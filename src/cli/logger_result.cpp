@@ -25,6 +25,8 @@ std::string ResultJson(const LoggerResult& r) {
     line["status"] = r.status;
     // `{}` in an initializer makes null of it: no differences all the same.
     line["differences"] = r.differences.is_null() ? Json::array() : r.differences;
+    if (!r.usbPort.is_null()) line["usb_port"] = r.usbPort;
+    if (!r.profile.is_null()) line["profile"] = r.profile;
     // A logger's texts are bytes of its code page: one that does not convert
     // is given as U+FFFD rather than ending the run.
     return line.dump(-1, ' ', false, Json::error_handler_t::replace);

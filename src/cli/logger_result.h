@@ -21,10 +21,16 @@ struct LoggerResult {
     // check: the settings that differ; apply and watch: the records that
     // read back otherwise than sent.
     nlohmann::ordered_json differences = nlohmann::ordered_json::array();
+    // show --all --json: the USB port the logger is plugged into ("1-2.3"),
+    // which tells apart loggers that share a device ID, and its settings as
+    // a profile; both left out when null.
+    nlohmann::ordered_json usbPort = nullptr;
+    nlohmann::ordered_json profile = nullptr;
 };
 
 // {"path", "device_id", "name", "firmware", "outcome", "status",
-// "differences"}, without a newline.
+// "differences"} and, where given, "usb_port" and "profile"; without a
+// newline.
 std::string ResultJson(const LoggerResult& result);
 
 // {"setting", "logger", "profile"}: the values as a profile writes them, with

@@ -33,6 +33,17 @@ bool EndsTheUpgrade(UpgradeOutcome outcome) {
     }
 }
 
+// The logger was sent its image, whole or in part, before the upgrade ended so.
+bool ImageWasSent(UpgradeOutcome outcome) {
+    switch (outcome) {
+    case UpgradeOutcome::Restarting:
+    case UpgradeOutcome::Refused:
+    case UpgradeOutcome::ChecksumWrong:
+    case UpgradeOutcome::Interrupted: return true;
+    default: return false;
+    }
+}
+
 // A reader of the command line's output may read no Chinese: the English
 // comes first, the logger's own text whole after it.
 std::u16string EnglishFirst(std::u16string_view text, std::u16string_view english) {
@@ -340,12 +351,11 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
     if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
+    if (configured_ == ConfigurationOutcome::FormInvalid) outcome.refusedField = RefusedField();
     // The image sent is the one of the logger's type as it was loaded.
     const FirmwareImageSlot* slot = FirmwareImageFor(typeBefore);
-    if (slot && slot->image &&
-        std::find(upgrades_.begin(), upgrades_.end(), UpgradeOutcome::Restarting) != upgrades_.end()) {
-        outcome.imageSha256 = ImageSha256(*slot->image);
-    }
+    const bool imageSent = outcome.upgradeStalled || std::any_of(upgrades_.begin(), upgrades_.end(), ImageWasSent);
+    if (slot && slot->image && imageSent) outcome.imageSha256 = ImageSha256(*slot->image);
     return outcome;
 }
 

@@ -50,8 +50,12 @@ struct ApplyOutcome {
     // configuration written (its read-back may have been cut short).
     bool stopped = false;
     std::string firmwareBefore, firmwareAfter;
-    // The SHA-256 of the image the logger confirmed, when it was upgraded.
+    // The SHA-256 of the image the logger was sent, whole or in part (also
+    // one it refused or summed otherwise): which image a logger had.
     std::string imageSha256;
+    // The profile's name of the field the form refused (FormInvalid), where
+    // the form's focus tells it.
+    std::string refusedField;
 };
 
 // How long an image may go without a block accepted before the session

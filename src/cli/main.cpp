@@ -33,6 +33,5 @@ int main(int argc, char** argv) {
     context.loadFirmware = [](const std::string& folder) { LoadFirmwareImages(folder); };
     const int status = RunCli(argc, argv, context);
     out.flush();
-    err.flush();
-    return status;
+    return CloseOutput(outBuffer, err, status);
 }

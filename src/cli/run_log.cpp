@@ -52,10 +52,17 @@ std::string AppendRunLog(const std::string& file, const RunLogEntry& entry) {
     const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return file + ": " + std::strerror(errno);
     const ssize_t written = write(fd, text.data(), text.size());
-    const int error = errno;
-    close(fd);
+    int error = errno;
     if (written != static_cast<ssize_t>(text.size())) {
+        close(fd);
         return file + ": " + (written < 0 ? std::strerror(error) : "the line was written only in part");
     }
+    // On the disk before the run says the logger is done: a machine that
+    // loses its power then still has the line. A file that cannot be synced
+    // (a pipe, a terminal) has nothing to lose that way.
+    error = 0;
+    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) return file + ": " + std::strerror(error);
     return {};
 }

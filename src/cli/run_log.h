@@ -10,7 +10,7 @@ struct RunLogEntry {
     std::string deviceId;
     std::string firmwareBefore;
     std::string firmwareAfter;
-    std::string imageSha256;  // of the image sent, when the logger was upgraded
+    std::string imageSha256;  // of the image sent (whole or in part), when one was
     Profile settings;  // what was written
     std::string outcome;
     int status = 0;
@@ -20,8 +20,8 @@ struct RunLogEntry {
 // profile names). The PDF password is a secret: the line says whether one was
 // set, never what it is. Worker processes append to one file side by side,
 // so the line goes out in one write to a file opened for appending; the file
-// is created readable by its owner only. Empty, or why the line was not
-// written.
+// is created readable by its owner only, and the line is synced to the disk.
+// Empty, or why the line was not written (or not synced).
 std::string AppendRunLog(const std::string& file, const RunLogEntry& entry);
 
 // Opens the file as AppendRunLog will (creating it when it is missing) and

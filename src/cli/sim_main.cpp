@@ -47,6 +47,5 @@ int main(int argc, char** argv) {
                       SIM_LOGGERS_SYNTAX;
     const int status = RunCli(argc, argv, context);
     out.flush();
-    err.flush();
-    return status;
+    return CloseOutput(outBuffer, err, status);
 }

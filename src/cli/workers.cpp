@@ -76,10 +76,10 @@ std::vector<WorkerResult> RunWorkers(const std::string& program, const std::vect
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&r.pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+        if (const int error = posix_spawn(&r.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+            error != 0) {
             r.pid = -1;
-            results[i].status = 127;
-            results[i].err = "the worker process could not be started\n";
+            results[i].startError = error;
             close(r.out);
             close(r.err);
             r.out = r.err = -1;

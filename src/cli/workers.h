@@ -20,6 +20,7 @@ constexpr int WORKER_PROFILE_FD = 5;
 struct WorkerResult {
     int status = 0;
     int signal = 0;  // not 0: ended by this signal, and `status` means nothing
+    int startError = 0;  // not 0: never started (the errno), and `status` means nothing
     std::string out;
     std::string err;
 };

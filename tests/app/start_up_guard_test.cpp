@@ -2,12 +2,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -298,6 +300,122 @@ TEST_F(StartUpGuard, LeftOverFilesOfAnotherOwnerDoNotBlockTheNextStart) {
     EXPECT_EQ(frontEnd.runs, 1);
     EXPECT_TRUE(messages.Texts().empty());
     if (madeFallback) std::filesystem::remove_all(fallback);
+}
+
+// A folder in /tmp is anyone's to make first: one another user made where
+// the guard once lived keeps nothing from starting.
+TEST_F(StartUpGuard, AFolderInTmpMadeByAnotherUserBlocksNothing) {
+    const uid_t owner = GuardOwner("", getuid(), std::getenv("SUDO_UID"));
+    const std::string taken = "/tmp/datalogger-config-" + std::to_string(owner);
+    if (!std::filesystem::create_directory(taken)) GTEST_SKIP() << taken << " is there already";
+    // Another user's, or, where this test may not give it away, open to all.
+    if (getuid() != 0 || chown(taken.c_str(), 65534, 65534) != 0) chmod(taken.c_str(), 0777);
+    EXPECT_FALSE(app.InitInstance(frontEnd, noLoggers));
+    EXPECT_EQ(frontEnd.runs, 1);
+    EXPECT_TRUE(messages.Texts().empty());
+    std::filesystem::remove_all(taken);
+}
+
+// Where a user's guard lives: a folder no other user can make first, never
+// a name in /tmp, no symlink of the user's followed on the way to it.
+TEST(GuardFolder, IsOneNoOtherUserCanMakeFirst) {
+    // Root tries it for a user it acts for, as under sudo; a user for itself.
+    const uid_t user = getuid() == 0 ? 4242 : getuid();
+    // The folders `path` leads through under `base`, each made the user's,
+    // the last with `mode`.
+    const auto own = [user](const std::string& base, const std::string& path, mode_t mode) {
+        std::string at = base;
+        for (const auto& step : std::filesystem::path(path)) {
+            at += "/" + step.string();
+            std::filesystem::create_directory(at);
+            chmod(at.c_str(), at == base + "/" + path ? mode : 0700);
+            if (getuid() == 0) (void)!chown(at.c_str(), user, user);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& base)> setUp;
+        std::string home;      // under the base folder, or absolute
+        std::string expected;  // under the base folder; empty: none
+    };
+    const Case cases[] = {
+        {"logind's folder of the user", [&](const std::string& b) { own(b + "/run-user", std::to_string(user), 0700); },
+         "home", "run-user/" + std::to_string(user)},
+        {"no session: the home's state folder, made", nullptr, "home", "home/.local/state/datalogger-config"},
+        {"the state folder the user made", [&](const std::string& b) { own(b, "home/.local/state/datalogger-config", 0700); },
+         "home", "home/.local/state/datalogger-config"},
+        {"a state folder others may read", [&](const std::string& b) { own(b, "home/.local/state/datalogger-config", 0755); },
+         "home", ""},
+        {"a symlink of the user's on the way", [&](const std::string& b) {
+             own(b, "elsewhere", 0700);
+             std::filesystem::create_directory_symlink(b + "/elsewhere", b + "/home/.local");
+         },
+         "home", ""},
+        {"no home of its own: /", nullptr, "/", ""},
+        {"no home at all", nullptr, "/nonexistent", ""},
+        {"no home, a unit's runtime folder", [&](const std::string& b) { own(b, "unit", 0755); }, "/nonexistent",
+         "unit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char folder[] = "/tmp/guard-folder-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string base = folder;
+        own(base, "home", 0700);
+        std::filesystem::create_directory(base + "/run-user");
+        if (c.setUp) c.setUp(base);
+        GuardPlaces places;
+        places.userRuntime = base + "/run-user";
+        places.run = base + "/run";
+        places.unitRuntime = base + "/unit";
+        places.home = c.home.starts_with('/') ? c.home : base + "/" + c.home;
+        int error = 0;
+        std::string problem;
+        const int fd = OpenGuardFolder(user, places, error, problem);
+        if (c.expected.empty()) {
+            EXPECT_LT(fd, 0);
+            EXPECT_TRUE(error != 0 || !problem.empty());
+            EXPECT_FALSE(std::filesystem::exists(base + "/elsewhere/state"));
+        } else {
+            ASSERT_GE(fd, 0) << std::strerror(error) << problem;
+            struct stat opened {}, expected {};
+            ASSERT_EQ(fstat(fd, &opened), 0);
+            ASSERT_EQ(lstat((base + "/" + c.expected).c_str(), &expected), 0);
+            EXPECT_EQ(opened.st_ino, expected.st_ino);
+            EXPECT_EQ(opened.st_uid, user);
+            close(fd);
+        }
+        // A service's account is told how to give it a folder.
+        if (c.home.starts_with('/') && c.expected.empty()) {
+            EXPECT_NE(problem.find("has no home folder of its own to keep its guard in (" + c.home +
+                                   "); a systemd unit gives it " + base + "/unit with RuntimeDirectory=unit"),
+                      std::string::npos)
+                << problem;
+        }
+        std::filesystem::remove_all(base);
+    }
+}
+
+// Root's guard lives under /run, which only root can write.
+TEST(GuardFolder, RootsIsUnderRun) {
+    if (getuid() != 0) GTEST_SKIP() << "only root's own folders are root's";
+    char folder[] = "/tmp/guard-folder-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    GuardPlaces places;
+    places.userRuntime = std::string(folder) + "/run-user";
+    places.run = folder;
+    int error = 0;
+    std::string problem;
+    const int fd = OpenGuardFolder(0, places, error, problem);
+    ASSERT_GE(fd, 0) << std::strerror(error);
+    struct stat opened {}, run {};
+    EXPECT_EQ(fstat(fd, &opened), 0);
+    EXPECT_EQ(stat(folder, &run), 0);
+    EXPECT_EQ(opened.st_ino, run.st_ino);
+    close(fd);
+    chmod(folder, 0777);  // anyone's to write: no guard of root's
+    EXPECT_LT(OpenGuardFolder(0, places, error, problem), 0);
+    rmdir(folder);
 }
 
 // The names are the login user's: a copy started with sudo meets the user's

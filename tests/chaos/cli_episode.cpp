@@ -95,7 +95,11 @@ const std::map<std::string, std::set<int>> RESULTS = {
     {"written, but it reads back otherwise", {CLI_VERIFY_FAILED}},
     {"not written: the profile does not fit this logger", {CLI_INVALID}},
     {"not written: a field was refused", {CLI_INVALID}},
-    {"not written: no logger to write to", {CLI_NO_LOGGER, CLI_LOGGER_FAILED}},
+    {"not written: no logger answers there", {CLI_NO_LOGGER}},
+    {"not written: the logger is in use by another program", {CLI_NO_LOGGER}},
+    {"not written: this user may not open the logger", {CLI_NO_LOGGER}},
+    {"failed: the logger refused the firmware upgrade", {CLI_LOGGER_FAILED}},
+    {"failed: the firmware image's checksum was wrong", {CLI_LOGGER_FAILED}},
     {"failed: the logger did not finish", {CLI_LOGGER_FAILED}},
     {"failed: the logger went away", {CLI_LOGGER_FAILED}},
     {"failed: the logger went away before its settings could be read back", {CLI_LOGGER_FAILED}},
@@ -127,6 +131,11 @@ const std::set<std::string> BLAMES_THE_LOGGER = {
 bool OfAConfiguration(uint8_t code) {
     return code != CMD_READ_PARAMETERS && code != CMD_FIRMWARE && code != CMD_FIRMWARE_CLOSE;
 }
+
+// A logger this tool does not take, named with why; and one whose new
+// firmware's form refused a field of the profile.
+const std::regex REFUSED_NOT_WRITTEN("not written: refused: .+");
+const std::regex UPGRADED_NOT_WRITTEN("upgraded; not written: [a-z_ ]+");
 
 // The lines the tool says of its own on standard error (after its name).
 const std::regex CLI_LINES(
@@ -522,12 +531,13 @@ private:
             const bool whole = tabs.size() == 3;
             const std::string said = whole ? line.substr(tabs[2] + 1) : std::string();
             const auto known = RESULTS.find(said);
-            static const std::set<int> FAILED = {CLI_LOGGER_FAILED};
-            static const std::set<int> STOPPED = {CLI_STOPPED};
-            const std::set<int>* statuses = known != RESULTS.end() ? &known->second
-                                            : std::regex_match(said, REPLACED_NOT_WRITTEN) ? &FAILED
-                                            : std::regex_match(said, REPLACED_THEN_STOPPED) ? &STOPPED
-                                                                                           : nullptr;
+            static const std::set<int> FAILED = {CLI_LOGGER_FAILED}, INVALID = {CLI_INVALID}, STOPPED = {CLI_STOPPED};
+            const std::set<int>* statuses =
+                known != RESULTS.end()                                                                ? &known->second
+                : std::regex_match(said, REPLACED_NOT_WRITTEN) || std::regex_match(said, REFUSED_NOT_WRITTEN) ? &FAILED
+                : std::regex_match(said, UPGRADED_NOT_WRITTEN)                                        ? &INVALID
+                : std::regex_match(said, REPLACED_THEN_STOPPED)                                       ? &STOPPED
+                                                                                                      : nullptr;
             if (!whole || !statuses) {
                 Fault("a line not of the tool's: \"" + line + "\"");
                 continue;

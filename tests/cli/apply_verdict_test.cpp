@@ -52,13 +52,23 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
          {"third_channel_unit: \"CFM\" is not in the list"}},
         {"a field refused", NotWritten([](ApplyOutcome& o) { o.configuration = ConfigurationOutcome::FormInvalid; }),
          "", true, CLI_INVALID, "not written: a field was refused", true, {}},
+        // The new firmware's block refused what the old one took.
         {"a field refused after the upgrade", NotWritten([](ApplyOutcome& o) {
              o.configuration = ConfigurationOutcome::FormInvalid;
              o.upgrades = {UpgradeOutcome::Restarting};
              o.firmwareAfter = "V5.016";
+             o.refusedField = "third_channel_high_alert";
          }),
-         "", true, CLI_LOGGER_FAILED,
-         "failed: the firmware was replaced (V5.010 to V5.016), but the settings were not written", false, {}},
+         "", true, CLI_INVALID, "upgraded; not written: third_channel_high_alert", true, {}},
+        {"a field refused after the upgrade, the form's focus elsewhere", NotWritten([](ApplyOutcome& o) {
+             o.configuration = ConfigurationOutcome::FormInvalid;
+             o.upgrades = {UpgradeOutcome::Restarting};
+         }),
+         "", true, CLI_INVALID, "upgraded; not written: a field was refused", true, {}},
+        {"the image refused", NotWritten([](ApplyOutcome& o) { o.upgrades = {UpgradeOutcome::Refused}; }), "", true,
+         CLI_LOGGER_FAILED, "failed: the logger refused the firmware upgrade", false, {}},
+        {"the image's sum wrong", NotWritten([](ApplyOutcome& o) { o.upgrades = {UpgradeOutcome::ChecksumWrong}; }), "",
+         true, CLI_LOGGER_FAILED, "failed: the firmware image's checksum was wrong", false, {}},
         {"stopped before the press", NotWritten([](ApplyOutcome& o) { o.stopped = true; }), "", true, CLI_STOPPED,
          "not written: stopped before it was written", false, {}},
         {"written, not to be verified", Written(), "", false, CLI_OK, "written", false, {}},
@@ -139,9 +149,10 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
     }
 }
 
-TEST(ApplyVerdict, ALoggerNeverLoadedIsNamedByItsPath) {
-    EXPECT_EQ(NotLoadedLine(PATH, CLI_NO_LOGGER), "/dev/hidraw3\t\t\tnot written: no logger to write to");
-    EXPECT_EQ(NotLoadedLine(PATH, CLI_STOPPED), "/dev/hidraw3\t\t\tnot written: stopped before it was read");
+TEST(ApplyVerdict, ALoggerNeverLoadedIsNamedByItsPathAndWhy) {
+    EXPECT_EQ(ResultLine(PATH, "", "", NotLoadedResult("no logger answers there")),
+              "/dev/hidraw3\t\t\tnot written: no logger answers there");
+    EXPECT_EQ(NotLoadedResult("stopped before it was read"), "not written: stopped before it was read");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ struct Ran {
 
 // The simulated tool started over the loggers `loggers` describes, its
 // standard output and error into files of `folder` (or standard error onto
-// the descriptor `errFd`), its standard input from the file `in` when given.
+// the descriptor `errFd`, standard output into the file `outFile`), its
+// standard input from the file `in` when given.
 struct Started {
     pid_t pid = -1;
     std::string out, err;  // their files
@@ -40,8 +42,8 @@ struct Started {
 // `extraEnv` is added to the environment; `ownGroup` starts it in a session
 // and process group of its own (setsid), as a terminal's job or a service is.
 Started StartSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder,
-                     int errFd = -1, const std::string& in = "", const std::vector<std::string>& extraEnv = {},
-                     bool ownGroup = false) {
+                     int errFd = -1, const std::string& in = "", const std::string& outFile = "",
+                     const std::vector<std::string>& extraEnv = {}, bool ownGroup = false) {
     Started started{-1, folder + "/out", folder + "/err"};
     args.insert(args.begin(), CLI_SIM_PROGRAM);
     std::vector<char*> argv;
@@ -56,7 +58,8 @@ Started StartSimTool(const std::string& loggers, std::vector<std::string> args, 
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.empty() ? started.out.c_str() : outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!in.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     if (errFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
@@ -215,6 +218,71 @@ TEST(CliProcesses, EveryLineOfCheckAllNamesItsLogger) {
     EXPECT_EQ(agrees.out, "SIM-0001: agrees with the profile\n");
 }
 
+// An output that cannot take what the tool writes (a full disk) is said,
+// and the run ends with 2 unless its own status is graver: a script must not
+// keep a truncated profile or miss a logger's line.
+TEST(CliProcesses, AStandardOutputThatCannotBeWrittenIsAnError) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Line 2"}})");
+    const struct {
+        const char* loggers;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"noise", {"show", "--json"}, CLI_USAGE},
+        {"noise,wind", {"list", "--json"}, CLI_USAGE},
+        {"noise", {"apply", profile}, CLI_USAGE},
+        {"noise,wind", {"--all", "apply", profile}, CLI_USAGE},
+        {"noise@6000", {"apply", profile}, CLI_LOGGER_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Ran ran = Finish(StartSimTool(c.loggers, c.args, rig.Path(""), -1, "", "/dev/full"));
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_NE(ran.err.find("datalogger-cli: standard output: No space left on device\n"), std::string::npos)
+            << ran.err;
+    }
+}
+
+// show --all --json keeps every logger: one JSON line each, naming it by its
+// path, its USB port and its device ID, with its settings as a profile;
+// --output writes them to a new file, and never over one already there.
+TEST(CliProcesses, ShowAllKeepsEveryLoggersProfile) {
+    CliRig rig;  // for its folder
+    const Ran ran = RunSimTool("noise,wind,illuminance", {"--all", "show", "--json"}, rig.Path(""));
+    EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+    std::vector<std::string> lines = Lines(ran.out);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 3u) << ran.out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const nlohmann::json line = nlohmann::json::parse(lines[i]);
+        EXPECT_EQ(line["path"], "/dev/hidraw-sim" + std::to_string(i));
+        EXPECT_EQ(line["usb_port"], "sim-usb-" + std::to_string(i));
+        EXPECT_EQ(line["device_id"], "SIM-000" + std::to_string(i + 1));
+        EXPECT_EQ(line["status"], CLI_OK);
+        // What apply takes.
+        EXPECT_EQ(line["profile"]["format"], "datalogger-config profile");
+        EXPECT_EQ(line["profile"]["settings"]["device_name"], line["name"]);
+    }
+    const std::string output = rig.Path("all.jsonl");
+    const Ran kept = RunSimTool("noise,wind,illuminance", {"--all", "show", "--json", "--output", output}, rig.Path(""));
+    EXPECT_EQ(kept.status, CLI_OK) << kept.err;
+    EXPECT_EQ(kept.out, "");
+    std::vector<std::string> written = Lines(Slurp(output));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, lines);
+    struct stat st {};
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // a profile may hold the PDF password
+    const Ran again = RunSimTool("noise", {"--all", "show", "--json", "--output", output}, rig.Path(""));
+    EXPECT_EQ(again.status, CLI_USAGE);
+    EXPECT_NE(again.err.find(output + ": File exists"), std::string::npos) << again.err;
+    written = Lines(Slurp(output));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, lines);
+}
+
 // A worker skips the guard because its parent holds it: a --worker that no
 // such parent started is refused, and does not touch the logger.
 TEST(CliProcesses, AWorkerNotStartedByAParentHoldingTheGuardIsRefused) {
@@ -359,7 +427,7 @@ TEST(CliProcesses, OneStopActionIsOneRequestInEveryWorker) {
         const std::string trace = rig.Path("trace");
         // Slow enough that each configuration takes well over a second.
         const Started started = StartSimTool("noise+slow=40,wind+slow=40,illuminance+slow=40",
-                                             {"--all", "apply", profile}, rig.Path(""), -1, "",
+                                             {"--all", "apply", profile}, rig.Path(""), -1, "", "",
                                              {"DATALOGGER_TRACE=" + trace}, true);
         ASSERT_GT(started.pid, 0);
         // Every worker is under way with its configuration.
@@ -407,7 +475,7 @@ TEST(CliProcesses, AWorkerWhoseParentDiesStops) {
     const std::string trace = rig.Path("trace");
     // Reading each block takes a while: the parent dies before any is read.
     const Started started = StartSimTool("noise+slow=100,wind+slow=100", {"--all", "apply", profile}, rig.Path(""),
-                                         -1, "", {"DATALOGGER_TRACE=" + trace}, true);
+                                         -1, "", "", {"DATALOGGER_TRACE=" + trace}, true);
     ASSERT_GT(started.pid, 0);
     const auto readers = [&] {
         std::set<pid_t> pids;

@@ -20,6 +20,9 @@
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
 #include "sim/stand_in_images.h"
+#include "params/third_channel.h"
+#include "upgrade/image_digest.h"
+#include "upgrade/image_files.h"
 #include "support/auto_advancing_clock.h"
 #include "support/dialog_rig.h"
 #include "support/manual_clock.h"
@@ -174,6 +177,82 @@ TEST(Cli, EachOutcomeHasItsExitStatusAndItsLogLine) {
         EXPECT_EQ(line["device_id"], "SIM-0001");
         EXPECT_NE(rig.out.str().find("\t" + line["outcome"].get<std::string>() + "\n"), std::string::npos);
         EXPECT_FALSE(line["settings"].contains("pdf_password"));
+    }
+}
+
+// Each way a logger is not written has its own reason, said alike on its
+// result line, in --json and in the log, with the firmware it has and the
+// image it was sent.
+TEST(Cli, EachOutcomeIsToldByItsOwnReasonAlikeInItsLineJsonAndLog) {
+    const std::string good = R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
+    struct Case {
+        const char* loggers;
+        std::function<void(SimLogger&)> fault;
+        int status;
+        std::string result;
+        std::string firmware;  // before; the logger keeps it
+        bool imageSent;
+    };
+    const Case cases[] = {
+        {"noise@6000", nullptr, CLI_LOGGER_FAILED,
+         "not written: refused: firmware V6.000 is newer than this tool supports (it takes loggers below V6.000)",
+         "V6.000", false},
+        {"noise@5010", [](SimLogger& l) { l.faults.refuseImageReport = 40; }, CLI_LOGGER_FAILED,
+         "failed: the logger refused the firmware upgrade", "V5.010", true},
+        {"noise@5010", [](SimLogger& l) { l.faults.wrongImageSum = true; }, CLI_LOGGER_FAILED,
+         "failed: the firmware image's checksum was wrong", "V5.010", true},
+        {"noise", [](SimLogger& l) { l.faults.openable = false; }, CLI_NO_LOGGER,
+         "not written: the logger is in use by another program", "", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool asJson : {false, true}) {
+            SCOPED_TRACE(c.result + (asJson ? " --json" : ""));
+            CliRig rig(c.loggers);
+            if (c.fault) rig.bus.Modify(0, c.fault);
+            const std::string log = rig.Path("log.jsonl");
+            const std::string profile = rig.File("p.json", good);
+            EXPECT_EQ(asJson ? rig.Run({"--log", log, "--json", "apply", profile}) : rig.Run({"--log", log, "apply", profile}),
+                      c.status)
+                << rig.err.str();
+            const std::vector<std::string> out = Lines(rig.out.str());
+            ASSERT_EQ(out.size(), 1u) << rig.out.str();
+            if (asJson) {
+                const json line = json::parse(out[0]);
+                EXPECT_EQ(line["outcome"], c.result);
+                EXPECT_EQ(line["status"], c.status);
+                EXPECT_EQ(line["firmware"], c.firmware);
+            } else {
+                EXPECT_TRUE(out[0].ends_with("\t" + c.result)) << out[0];
+            }
+            const std::vector<std::string> logged = Lines(Slurp(log));
+            ASSERT_EQ(logged.size(), 1u);
+            const json entry = json::parse(logged[0]);
+            EXPECT_EQ(entry["outcome"], c.result);
+            EXPECT_EQ(entry["status"], c.status);
+            EXPECT_EQ(entry["firmware_before"], c.firmware);
+            EXPECT_EQ(entry["firmware_after"], c.firmware);
+            EXPECT_EQ(entry.value("image_sha256", ""),
+                      c.imageSent ? ImageSha256(*FirmwareImageFor(CH3_NOISE)->image) : "");
+        }
+    }
+}
+
+// A log line that cannot be written (a full disk) is said, and the run's
+// status says it too: the logger is written, but the log is not whole.
+TEST(Cli, ALogLineThatCannotBeWrittenFailsTheRun) {
+    const std::string good = R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Batch 3"}})";
+    const struct {
+        const char* loggers;
+        int status;
+    } cases[] = {{"noise", CLI_USAGE}, {"noise@6000", CLI_LOGGER_FAILED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loggers);
+        CliRig rig(c.loggers);
+        EXPECT_EQ(rig.Run({"--log", "/dev/full", "apply", rig.File("p.json", good)}), c.status);
+        EXPECT_NE(rig.err.str().find("datalogger-cli: --log /dev/full: No space left on device; the line of "
+                                     "/dev/hidraw-sim0 is lost\n"),
+                  std::string::npos)
+            << rig.err.str();
     }
 }
 
@@ -506,6 +585,37 @@ TEST(Cli, AWorkerEndedByASignalIsAFailedLoggerWithItsLines) {
                                                   "/dev/hidraw-sim1 failed: the worker ended by signal 11"}));
 }
 
+// A worker that cannot be started leaves its logger untouched and says so:
+// its line, its --json line, its log line and a status of the table.
+TEST(Cli, AWorkerThatCannotBeStartedIsAccountedFor) {
+    CliRig rig("noise,wind");
+    rig.workerProgram = rig.Path("no-such-worker");
+    const std::string log = rig.Path("log.jsonl");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {"device_name": "Line 2"}})");
+    const std::string why = "not written: its worker process could not be started (No such file or directory)";
+    EXPECT_EQ(rig.Run({"--all", "--log", log, "apply", profile}), CLI_LOGGER_FAILED) << rig.err.str();
+    std::vector<std::string> lines = Lines(rig.out.str());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"/dev/hidraw-sim0\t\t\t" + why, "/dev/hidraw-sim1\t\t\t" + why}));
+    EXPECT_NE(rig.err.str().find("/dev/hidraw-sim0: datalogger-cli: " + why + "\n"), std::string::npos) << rig.err.str();
+    std::vector<std::string> logged;
+    for (const std::string& line : Lines(Slurp(log))) {
+        const json entry = json::parse(line);
+        EXPECT_EQ(entry["status"], CLI_LOGGER_FAILED);
+        EXPECT_EQ(entry["outcome"], why);
+        logged.push_back(entry["path"]);
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{"/dev/hidraw-sim0", "/dev/hidraw-sim1"}));
+    EXPECT_EQ(rig.Run({"--all", "--json", "apply", profile}), CLI_LOGGER_FAILED);
+    for (const std::string& line : Lines(rig.out.str())) {
+        const json entry = json::parse(line);
+        EXPECT_EQ(entry["outcome"], why);
+        EXPECT_EQ(entry["status"], CLI_LOGGER_FAILED);
+    }
+    EXPECT_TRUE(rig.bus.Received(0).empty());
+}
+
 // On a terminal, --all shows each worker's upgrade progress as it comes, as
 // one line updated in place; off a terminal the workers say it themselves.
 TEST(Cli, AllPassesTheUpgradeProgressOnToATerminalAsItComes) {
@@ -684,7 +794,7 @@ TEST(Cli, ALoggerAnotherProgramHoldsIsSaidAtOnce) {
     const std::string log = rig.Path("log.jsonl");
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
     EXPECT_EQ(rig.Run({"--log", log, "apply", profile}), CLI_NO_LOGGER);
-    EXPECT_EQ(rig.out.str(), rig.bus.Path(0) + "\t\t\tnot written: no logger to write to\n");
+    EXPECT_EQ(rig.out.str(), rig.bus.Path(0) + "\t\t\tnot written: the logger is in use by another program\n");
     const std::vector<std::string> logged = Lines(Slurp(log));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(json::parse(logged[0])["status"], CLI_NO_LOGGER);
