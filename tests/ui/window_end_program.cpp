@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_qtMessages = qInstallMessageHandler(WatchQtMessages);
-    SetNamedMutexScope("window-end-test");
+    // A guard of its own: the test's cases run side by side.
+    SetNamedMutexScope("window-end-test-" + std::to_string(getpid()));
     InstallStandInImages();
     SimBus bus;
     SimLogger logger;

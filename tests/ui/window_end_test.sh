@@ -23,6 +23,8 @@ fail() {
 
 # start MODE: the program in the background, as $pid.
 start() {
+  # Gone first: the last run's lines must not be taken for this one's.
+  rm -f "$out/stdout" "$out/stderr" "$out/record"
   "$program" "$out/record" "$1" >"$out/stdout" 2>"$out/stderr" &
   pid=$!
 }
@@ -31,7 +33,7 @@ start() {
 # only keeps a hung program from holding the test.
 await() {
   local tries=0
-  until grep -qx "$1" "$out/stdout"; do
+  until grep -qx "$1" "$out/stdout" 2>/dev/null; do
     kill -0 "$pid" 2>/dev/null || return 1
     tries=$((tries + 1))
     [ "$tries" -le 1200 ] || return 1
