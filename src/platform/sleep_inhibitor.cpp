@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
 // sd_bus_open_system's address when the environment names none.
 constexpr char DEFAULT_SYSTEM_BUS[] = "unix:path=/run/dbus/system_bus_socket";
+
+// The portal's Inhibit flags: logout (1) and suspend (4).
+constexpr uint32_t PORTAL_LOGOUT_AND_SUSPEND = 1 | 4;
 
 // The high-level locks every session may take, and the lid switch's, which
 // logind grants only to some (an active local session, by default polkit's).
@@ -40,69 +44,63 @@ using Message = std::unique_ptr<sd_bus_message, MessageDeleter>;
 
 using Clock = std::chrono::steady_clock;
 
-int InhibitThroughLogind(std::string_view who, std::string_view why) { return InhibitSleep(who, why); }
+InhibitorLocks InhibitThroughTheBuses(std::string_view who, std::string_view why) {
+    return {InhibitSleep(who, why), InhibitLogout(why)};
+}
 
-std::atomic<SleepInhibitor> g_inhibitor{InhibitThroughLogind};
+std::atomic<SleepInhibitor> g_inhibitor{InhibitThroughTheBuses};
 
 uint64_t MicrosecondsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<uint64_t>(left) : 0;
 }
 
-// The system bus, connecting in the background: the handshake and the
-// daemon's Hello run as the first call is waited for, within its time.
-Bus OpenSystemBus(uint64_t timeoutUsec) {
+// A bus, connecting in the background: the handshake and the daemon's Hello
+// run as the first call is waited for, within its time.
+Bus OpenBus(const std::string& address, uint64_t timeoutUsec) {
     sd_bus* raw = nullptr;
-    if (sd_bus_new(&raw) < 0) return nullptr;
+    if (address.empty() || sd_bus_new(&raw) < 0) return nullptr;
     Bus bus(raw);
-    // As sd_bus_open_system finds it, so that a test may point it elsewhere.
-    const char* address = secure_getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    if (sd_bus_set_address(bus.get(), address && *address ? address : DEFAULT_SYSTEM_BUS) < 0 ||
-        sd_bus_set_bus_client(bus.get(), 1) < 0 || sd_bus_set_method_call_timeout(bus.get(), timeoutUsec) < 0 ||
-        sd_bus_start(bus.get()) < 0) {
+    if (sd_bus_set_address(bus.get(), address.c_str()) < 0 || sd_bus_set_bus_client(bus.get(), 1) < 0 ||
+        sd_bus_set_method_call_timeout(bus.get(), timeoutUsec) < 0 || sd_bus_start(bus.get()) < 0) {
         return nullptr;
     }
     return bus;
 }
 
+// As sd_bus_open_system and sd_bus_open_user find them, so that a test may
+// point them elsewhere; empty when the user's runtime folder is not known.
+std::string SystemBusAddress() {
+    const char* address = secure_getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return address && *address ? address : DEFAULT_SYSTEM_BUS;
+}
+std::string SessionBusAddress() {
+    if (const char* address = secure_getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+    const char* runtime = secure_getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime ? std::string("unix:path=") + runtime + "/bus" : std::string();
+}
+
 struct Answer {
     bool came = false;
-    int fd = -1;  // our own copy of the lock's descriptor
+    Message reply;  // the answer, unless it was an error
 };
 
-int OnInhibitAnswer(sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+int OnAnswer(sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     Answer& answer = *static_cast<Answer*>(userdata);
     answer.came = true;
-    int fd = -1;
-    if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "h", &fd) > 0) {
-        // The message owns its descriptor and closes it when it goes.
-        answer.fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    }
+    if (!sd_bus_message_is_method_error(reply, nullptr)) answer.reply.reset(sd_bus_message_ref(reply));
     return 0;
 }
 
-// One Inhibit call, waited for until `deadline` at most. -1 when refused, not
-// answered in time, or the bus failed.
-int Inhibit(sd_bus* bus, const char* what, std::string_view who, std::string_view why,
-            Clock::time_point deadline) {
-    sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus, &raw, "org.freedesktop.login1", "/org/freedesktop/login1",
-                                       "org.freedesktop.login1.Manager", "Inhibit") < 0) {
-        return -1;
-    }
-    Message call(raw);
-    const std::string whoText(who);
-    const std::string whyText(why);
-    if (sd_bus_message_append(call.get(), "ssss", what, whoText.c_str(), whyText.c_str(), "block") < 0) return -1;
-
+// Sends `call` and waits for its answer until `deadline` at most. Null when
+// refused, not answered in time, or the bus failed.
+Message Call(sd_bus* bus, sd_bus_message* call, Clock::time_point deadline) {
     // A time-out of 0 would be sd-bus's default of 25 s.
     const uint64_t timeout = MicrosecondsLeft(deadline);
-    if (timeout == 0) return -1;
+    if (timeout == 0) return nullptr;
     Answer answer;
     sd_bus_slot* rawSlot = nullptr;
-    if (sd_bus_call_async(bus, &rawSlot, call.get(), OnInhibitAnswer, &answer, timeout) < 0) {
-        return -1;
-    }
+    if (sd_bus_call_async(bus, &rawSlot, call, OnAnswer, &answer, timeout) < 0) return nullptr;
     // Gone before `answer` is, so that no late answer reaches it.
     Slot slot(rawSlot);
     while (!answer.came) {
@@ -114,49 +112,96 @@ int Inhibit(sd_bus* bus, const char* what, std::string_view who, std::string_vie
         const int waited = sd_bus_wait(bus, left);
         if (waited < 0 && waited != -EINTR) break;
     }
-    return answer.fd;
+    return std::move(answer.reply);
+}
+
+// One Inhibit call of logind's. -1 when refused, not answered in time, or
+// the bus failed.
+int Inhibit(sd_bus* bus, const char* what, std::string_view who, std::string_view why,
+            Clock::time_point deadline) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus, &raw, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                       "org.freedesktop.login1.Manager", "Inhibit") < 0) {
+        return -1;
+    }
+    Message call(raw);
+    const std::string whoText(who);
+    const std::string whyText(why);
+    if (sd_bus_message_append(call.get(), "ssss", what, whoText.c_str(), whyText.c_str(), "block") < 0) return -1;
+    const Message reply = Call(bus, call.get(), deadline);
+    int fd = -1;
+    if (!reply || sd_bus_message_read(reply.get(), "h", &fd) <= 0) return -1;
+    // The message owns its descriptor and closes it when it goes.
+    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 }  // namespace
 
 int InhibitSleep(std::string_view who, std::string_view why, std::chrono::milliseconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;
-    Bus bus = OpenSystemBus(static_cast<uint64_t>(std::chrono::microseconds(limit).count()));
+    Bus bus = OpenBus(SystemBusAddress(), static_cast<uint64_t>(std::chrono::microseconds(limit).count()));
     if (!bus) return -1;
     const int fd = Inhibit(bus.get(), WHAT_WITH_LID, who, why, deadline);
     if (fd >= 0) return fd;
     return Inhibit(bus.get(), WHAT, who, why, deadline);
 }
 
+int InhibitLogout(std::string_view why, std::chrono::milliseconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    Bus bus = OpenBus(SessionBusAddress(), static_cast<uint64_t>(std::chrono::microseconds(limit).count()));
+    if (!bus) return -1;
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus.get(), &raw, "org.freedesktop.portal.Desktop",
+                                       "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Inhibit",
+                                       "Inhibit") < 0) {
+        return -1;
+    }
+    Message call(raw);
+    // A portal that does not run is not started for this: on a session
+    // without a desktop there is no logout to hold off.
+    const std::string whyText(why);
+    if (sd_bus_message_set_auto_start(call.get(), 0) < 0 ||
+        sd_bus_message_append(call.get(), "sua{sv}", "", PORTAL_LOGOUT_AND_SUSPEND, 1, "reason", "s",
+                              whyText.c_str()) < 0) {
+        return -1;
+    }
+    if (!Call(bus.get(), call.get(), deadline)) return -1;
+    // The connection's own descriptor goes with the bus; this copy keeps
+    // the connection, and with it the lock, until it is closed.
+    return fcntl(sd_bus_get_fd(bus.get()), F_DUPFD_CLOEXEC, 3);
+}
+
 void SetSleepInhibitor(SleepInhibitor inhibitor) {
-    g_inhibitor.store(inhibitor ? inhibitor : InhibitThroughLogind, std::memory_order_release);
+    g_inhibitor.store(inhibitor ? inhibitor : InhibitThroughTheBuses, std::memory_order_release);
 }
 
 void SleepHold::Take(std::string_view who, std::string_view why) {
     if (Held()) return;
     // Asked without the mutex, so that a Release() elsewhere never waits on
     // the bus.
-    const int fd = g_inhibitor.load(std::memory_order_acquire)(who, why);
-    if (fd < 0) return;
+    const InhibitorLocks taken = g_inhibitor.load(std::memory_order_acquire)(who, why);
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) {
-        close(fd);
-        return;
+    for (auto [held, fd] : {std::pair{&locks_.sleep, taken.sleep}, std::pair{&locks_.logout, taken.logout}}) {
+        if (fd < 0) continue;
+        if (*held >= 0) {
+            close(fd);
+        } else {
+            *held = fd;
+        }
     }
-    fd_ = fd;
 }
 
 void SleepHold::Release() {
-    int fd = -1;
+    InhibitorLocks locks;
     {
         std::lock_guard lock(mutex_);
-        fd = fd_;
-        fd_ = -1;
+        locks = std::exchange(locks_, InhibitorLocks{});
     }
-    if (fd >= 0) close(fd);
+    if (locks.sleep >= 0) close(locks.sleep);
+    if (locks.logout >= 0) close(locks.logout);
 }
 
 bool SleepHold::Held() const {
     std::lock_guard lock(mutex_);
-    return fd_ >= 0;
+    return locks_.sleep >= 0 || locks_.logout >= 0;
 }

@@ -14,6 +14,7 @@
 #include "ui/main_window.h"
 #include "ui/qt_front_end.h"
 #include "ui/window_command_line.h"
+#include "ui/window_stop_signals.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ std::string VersionDigits(std::string version) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, the toolkit's own included.
+    TakeWindowStopSignals();
     std::string firmware = "V5.016";
     std::string type = "illuminance";
     const ProgramHelp help{"datalogger-config-demo",

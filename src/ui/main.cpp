@@ -5,9 +5,12 @@
 #include "hid/hidapi_access.h"
 #include "ui/qt_front_end.h"
 #include "ui/window_command_line.h"
+#include "ui/window_stop_signals.h"
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: hidapi's device monitor, the toolkit's own.
+    TakeWindowStopSignals();
     std::string firmwareFolder = DefaultFirmwareFolder();
     const std::string folderLine = "  --firmware-dir DIR  the folder of the firmware images (noise.bin, wind.bin,\n"
                                    "                      illuminance.bin); default: " + firmwareFolder + "\n";

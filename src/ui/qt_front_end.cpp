@@ -1,6 +1,7 @@
 #include "ui/qt_front_end.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -19,20 +20,27 @@
 #include "hid/link_state.h"
 #include "platform/utf8.h"
 #include "platform/waits.h"
+#include "ui/exit_hold.h"
 #include "ui/main_window.h"
+#include "ui/image_end_watch.h"
+#include "ui/window_stop_signals.h"
 
 namespace {
 
 // What the window learns from the dialog's outcomes besides its form.
 class WindowEvents : public DialogEvents {
 public:
-    explicit WindowEvents(MainWindow& window) : window_(window) {}
+    WindowEvents(MainWindow& window, ImageEndWatch* imageEnds) : window_(window), imageEnds_(imageEnds) {}
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
         window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written);
+    }
+    void UpgradeFinished(UpgradeOutcome, std::u16string_view) override {
+        if (imageEnds_) imageEnds_->TellEnd();
     }
 
 private:
     MainWindow& window_;
+    ImageEndWatch* imageEnds_;
 };
 
 }  // namespace
@@ -43,9 +51,22 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     MainWindow window(dlg.form(), caption, DIALOG_WIDTH, DIALOG_HEIGHT);
     // Closing stops the reader; while it sends an image the window asks first.
     window.SetImageBeingSent([&dlg] { return dlg.ImageBeingSent(); });
-    WindowEvents events(window);
+    WindowEvents events(window, imageEnds);
     dlg.SetEventSink(&events);
-    timer_.SetHandler([&dlg](int id) { dlg.OnTimer(id); });
+    // Asked to end from outside: after every tick, as soon as nothing holds
+    // the window. A configuration under way is a tick's, and ends with it.
+    endIfFree_ = [this, &dlg, &window] {
+        const int requests = WindowStops().Count();
+        if (requests == 0 || dlg.ImageBeingSent()) return;
+        if (imageEnds && ImageOrRestartOwed(dlg, *imageEnds)) return;
+        // The logger's return and its settings, unless asked again.
+        if (dlg.AwaitingRestart() && requests < 2) return;
+        window.reject();
+    };
+    timer_.SetHandler([this, &dlg](int id) {
+        dlg.OnTimer(id);
+        endIfFree_();
+    });
     // A tick only while the timer is armed, as the platform delivers it: an
     // unarmed timer means a tick is under way or the dialog has ended.
     window.Profiles().SetDialogTick([this, &dlg] {
@@ -59,7 +80,12 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     // dialog's logic is in the middle of a step. The tick's own timer is
     // stopped during the tick, so no tick runs inside another.
     SetWaitingThreadService([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    if (imageEnds) ExitHold::Arm(dlg, *imageEnds, boxes_, QtMessageBoxHost::Caption().toLocal8Bit().toStdString());
+    // A request made before the window opened.
+    if (WindowStops().Count() > 0) QTimer::singleShot(0, &window, [this] { StopRequested(); });
     window.exec();
+    ExitHold::Disarm();
+    endIfFree_ = nullptr;
     SetWaitingThreadService({});
     timer_.KillAll();
     timer_.SetHandler(nullptr);
@@ -67,6 +93,21 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     // The reader thread is stopped with the dialog; a box it raised now
     // would wait for a window loop that has ended.
     boxes_.StopShowingOthers();
+}
+
+void QtFrontEnd::StopRequested() {
+    boxes_.SayOnStandardError();
+    // Boxes, menus and file dialogs over the window: each holds the window
+    // in a loop of its own until it is closed.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || dynamic_cast<MainWindow*>(widget)) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+            dialog->reject();
+        } else {
+            widget->close();
+        }
+    }
+    if (endIfFree_) endIfFree_();
 }
 
 namespace {
@@ -157,7 +198,11 @@ int RunConfigurationTool(int argc, char** argv, HidAccess& access, std::function
     QtFrontEnd frontEnd(boxes);
     frontEnd.onOpened = std::move(onOpened);
     frontEnd.captionNote = captionNote;
-    theApp.InitInstance(frontEnd, access);
+    ImageEndWatch watched(access);
+    frontEnd.imageEnds = &watched;
+    WindowStops().SetReceiver(&application, [&frontEnd] { frontEnd.StopRequested(); });
+    theApp.InitInstance(frontEnd, watched);
+    WindowStops().SetReceiver(nullptr, {});
     if (!theApp.m_refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), ToUtf8(theApp.m_refusal).c_str());
         if (!theApp.m_holder.empty()) std::fprintf(stderr, "%s: it is held by %s\n", program.c_str(), theApp.m_holder.c_str());

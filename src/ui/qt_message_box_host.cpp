@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <cstdio>
+
 #include "platform/english_text.h"
 #include "platform/waits.h"
 
-QtMessageBoxHost::QtMessageBoxHost() { SetMessageBoxHost(this); }
+QtMessageBoxHost::QtMessageBoxHost() : program_(Caption().toLocal8Bit().toStdString()) { SetMessageBoxHost(this); }
 
 QtMessageBoxHost::~QtMessageBoxHost() {
     SetMessageBoxHost(nullptr);
@@ -37,9 +39,21 @@ void QtMessageBoxHost::ShowNow(const QString& text, const QString& english) {
     box.exec();
 }
 
+// As the command line says a box: the English first, the logger's own text
+// whole after it.
+void QtMessageBoxHost::Say(const QString& text, const QString& english) const {
+    const QString line = english.isEmpty() ? text : english + QStringLiteral(" (") + text + QStringLiteral(")");
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void QtMessageBoxHost::Show(std::u16string_view text) { ShowWithEnglish(text, {}); }
 
 void QtMessageBoxHost::ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
+    if (saying_) {
+        Say(BoxText(text), BoxText(english));
+        return;
+    }
     if (OnGuiThread()) {
         ShowNow(BoxText(text), BoxText(english));
         return;
@@ -50,13 +64,20 @@ void QtMessageBoxHost::ShowWithEnglish(std::u16string_view text, std::u16string_
     {
         std::unique_lock lock(mutex_);
         if (stopped_) return;
+        if (saying_) {
+            lock.unlock();
+            Say(request->text, request->english);
+            return;
+        }
         queue_.push_back(request);
     }
     // Wakes the GUI thread's event loop, and any wait of the link the GUI
     // thread is in, which then shows the box at once.
     QMetaObject::invokeMethod(this, &QtMessageBoxHost::ServicePending, Qt::QueuedConnection);
     NotifyWaiters();
-    WaitUntil([&] { return request->closed.load() || stopped_.load(); }, MonotonicTime::max());
+    // A box on the screen still when the boxes turn to standard error is
+    // left to close by itself: its thread goes on.
+    WaitUntil([&] { return request->closed.load() || stopped_.load() || saying_.load(); }, MonotonicTime::max());
 }
 
 void QtMessageBoxHost::ServicePending() {
@@ -80,6 +101,20 @@ void QtMessageBoxHost::StopShowingOthers() {
         std::lock_guard lock(mutex_);
         stopped_ = true;
         queue_.clear();
+    }
+    NotifyWaiters();
+}
+
+void QtMessageBoxHost::SayOnStandardError() {
+    std::deque<std::shared_ptr<Request>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        saying_ = true;
+        waiting.swap(queue_);
+    }
+    for (const auto& request : waiting) {
+        Say(request->text, request->english);
+        request->closed = true;
     }
     NotifyWaiters();
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/message_box.h"
 
@@ -33,6 +34,11 @@ public:
     // The dialog has closed and the process is ending: boxes of other
     // threads are dropped from now on, and their threads go on at once.
     void StopShowingOthers();
+    // The window is ending without a person to answer it (asked to by a
+    // signal, or its display has gone): every box from now on, and every box
+    // a thread waits on, is said on standard error instead, and no thread
+    // waits. From any thread.
+    void SayOnStandardError();
 
     // The program file's base name.
     static QString Caption();
@@ -46,9 +52,14 @@ private:
         std::atomic<bool> closed{false};
     };
     void ShowNow(const QString& text, const QString& english);
+    void Say(const QString& text, const QString& english) const;
     bool OnGuiThread() const;
 
     std::mutex mutex_;
     std::deque<std::shared_ptr<Request>> queue_;
     std::atomic<bool> stopped_{false};
+    std::atomic<bool> saying_{false};
+    // The caption, taken once: said from any thread, also while the process
+    // ends.
+    const std::string program_;
 };

@@ -104,55 +104,31 @@ public:
     ~SystemBusAt() { unsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
 };
 
-// logind as far as the lock goes: Inhibit hands out the write end of a pipe,
-// as logind hands out a FIFO's, and the lock is let go when every copy of
-// that end is closed and the read end meets its end. At each call and each
-// release it reads the probe (here: how many upgrade reports the logger has
-// received).
-class StandInLogin {
+// A service on the test's bus that hands out locks: an object at `path` with
+// `vtable`, under `name`, answered on a thread of its own. It keeps each call
+// and reads the probe (here: how many upgrade reports the logger has
+// received) at each call and as the last lock is let go.
+template <class Call>
+class StandInService {
 public:
-    struct Call {
-        std::string what, who, why, mode;
-        size_t probed;
-    };
-
-    explicit StandInLogin(const std::string& address) {
+    StandInService(const std::string& address, const char* name, const char* path, const char* interface,
+                   const sd_bus_vtable* vtable) {
         sd_bus* raw = nullptr;
         EXPECT_GE(sd_bus_new(&raw), 0);
         bus_ = raw;
         EXPECT_GE(sd_bus_set_address(bus_, address.c_str()), 0);
         EXPECT_GE(sd_bus_set_bus_client(bus_, 1), 0);
         EXPECT_GE(sd_bus_start(bus_), 0);
-        EXPECT_GE(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                           VTABLE, this),
-                  0);
-        EXPECT_GE(sd_bus_request_name(bus_, "org.freedesktop.login1", 0), 0);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                const int processed = sd_bus_process(bus_, nullptr);
-                if (processed < 0) break;
-                // A short sleep, so that the destructor is not kept waiting.
-                if (processed == 0) sd_bus_wait(bus_, 50'000);
-            }
-        });
+        EXPECT_GE(sd_bus_add_object_vtable(bus_, nullptr, path, interface, vtable, this), 0);
+        EXPECT_GE(sd_bus_request_name(bus_, name, 0), 0);
     }
-    ~StandInLogin() {
-        stop_ = true;
-        thread_.join();
-        for (std::thread& watcher : watchers_) watcher.join();
+    virtual ~StandInService() {
+        StopServing();
         sd_bus_close_unref(bus_);
     }
-    StandInLogin(const StandInLogin&) = delete;
-    StandInLogin& operator=(const StandInLogin&) = delete;
+    StandInService(const StandInService&) = delete;
+    StandInService& operator=(const StandInService&) = delete;
 
-    // Starts afresh: no calls, nothing released, the lid switch refused or not.
-    void Reset(bool refuseLid, std::function<size_t()> probe) {
-        std::lock_guard lock(mutex_);
-        refuseLid_ = refuseLid;
-        probe_ = std::move(probe);
-        calls_.clear();
-        released_.reset();
-    }
     std::vector<Call> Calls() {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -163,6 +139,75 @@ public:
         return released_;
     }
 
+protected:
+    size_t Probe() const { return probe_ ? probe_() : 0; }
+    void StopServing() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Called by the derived class once it is whole.
+    void Serve() {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int processed = sd_bus_process(bus_, nullptr);
+                if (processed < 0) break;
+                // A short sleep, so that the destructor is not kept waiting.
+                if (processed == 0) sd_bus_wait(bus_, 50'000);
+            }
+        });
+    }
+
+    sd_bus* bus_ = nullptr;
+    std::mutex mutex_;
+    std::function<size_t()> probe_;
+    std::vector<Call> calls_;
+    std::optional<size_t> released_;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct LoginCall {
+    std::string what, who, why, mode;
+    size_t probed;
+};
+
+struct PortalCall {
+    std::string window;
+    uint32_t flags;
+    std::string reason;
+    size_t probed;
+};
+
+// logind as far as the lock goes: Inhibit hands out the write end of a pipe,
+// as logind hands out a FIFO's, and the lock is let go when every copy of
+// that end is closed and the read end meets its end.
+class StandInLogin : public StandInService<LoginCall> {
+public:
+    using Call = LoginCall;
+
+    explicit StandInLogin(const std::string& address)
+        : StandInService(address, "org.freedesktop.login1", "/org/freedesktop/login1",
+                         "org.freedesktop.login1.Manager", VTABLE) {
+        Serve();
+    }
+    ~StandInLogin() override {
+        // No watcher is added once the stand-in's thread has ended.
+        StopServing();
+        for (std::thread& watcher : watchers_) watcher.join();
+    }
+
+    // Starts afresh: no calls, nothing released, the lid switch refused or not.
+    void Reset(bool refuseLid, std::function<size_t()> probe) {
+        std::lock_guard lock(mutex_);
+        refuseLid_ = refuseLid;
+        probe_ = std::move(probe);
+        calls_.clear();
+        released_.reset();
+    }
+
 private:
     static int OnInhibit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
         auto& self = *static_cast<StandInLogin*>(userdata);
@@ -170,7 +215,7 @@ private:
         const int read = sd_bus_message_read(message, "ssss", &what, &who, &why, &mode);
         if (read < 0) return read;
         std::unique_lock lock(self.mutex_);
-        self.calls_.push_back({what, who, why, mode, self.probe_ ? self.probe_() : 0});
+        self.calls_.push_back({what, who, why, mode, self.Probe()});
         if (self.refuseLid_ && std::strstr(what, "handle-lid-switch")) {
             return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "not for this session");
         }
@@ -184,7 +229,7 @@ private:
             while (n > 0 || (n < 0 && errno == EINTR));
             close(readEnd);
             std::lock_guard released(self.mutex_);
-            self.released_ = self.probe_ ? self.probe_() : 0;
+            self.released_ = self.Probe();
         });
         const int replied = sd_bus_reply_method_return(message, "h", ends[1]);
         close(ends[1]);
@@ -197,15 +242,80 @@ private:
         SD_BUS_VTABLE_END,
     };
 
-    sd_bus* bus_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
     std::vector<std::thread> watchers_;  // the stand-in's thread alone adds to it
-    std::mutex mutex_;
     bool refuseLid_ = false;
-    std::function<size_t()> probe_;
-    std::vector<Call> calls_;
-    std::optional<size_t> released_;
+};
+
+// The desktop portal as far as its Inhibit goes: the lock lasts until the
+// caller's connection goes, which the bus daemon tells as the caller's name
+// losing its owner.
+class StandInPortal : public StandInService<PortalCall> {
+public:
+    using Call = PortalCall;
+
+    StandInPortal(const std::string& address, std::function<size_t()> probe)
+        : StandInService(address, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                         "org.freedesktop.portal.Inhibit", VTABLE) {
+        probe_ = std::move(probe);
+        EXPECT_GE(sd_bus_match_signal(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "NameOwnerChanged", OnOwnerChanged, this),
+                  0);
+        Serve();
+    }
+
+private:
+    static int OnInhibit(sd_bus_message* message, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<StandInPortal*>(userdata);
+        const char* window = nullptr;
+        uint32_t flags = 0;
+        int read = sd_bus_message_read(message, "su", &window, &flags);
+        if (read < 0) return read;
+        std::string reason;
+        if ((read = sd_bus_message_enter_container(message, 'a', "{sv}")) < 0) return read;
+        while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
+            const char* key = nullptr;
+            if ((read = sd_bus_message_read(message, "s", &key)) < 0) return read;
+            const char* text = nullptr;
+            if (std::strcmp(key, "reason") == 0) {
+                if ((read = sd_bus_message_read(message, "v", "s", &text)) < 0) return read;
+                reason = text;
+            } else if ((read = sd_bus_message_skip(message, "v")) < 0) {
+                return read;
+            }
+            sd_bus_message_exit_container(message);
+        }
+        sd_bus_message_exit_container(message);
+        {
+            std::lock_guard lock(self.mutex_);
+            self.calls_.push_back({window, flags, reason, self.Probe()});
+            self.caller_ = sd_bus_message_get_sender(message);
+        }
+        return sd_bus_reply_method_return(message, "o", "/org/freedesktop/portal/desktop/request/1_1/t");
+    }
+
+    static int OnOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<StandInPortal*>(userdata);
+        const char *name, *before, *after;
+        if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0) return 0;
+        std::lock_guard lock(self.mutex_);
+        if (name == self.caller_ && *after == '\0') self.released_ = self.Probe();
+        return 0;
+    }
+
+    static constexpr sd_bus_vtable VTABLE[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("Inhibit", "sua{sv}", "o", OnInhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_VTABLE_END,
+    };
+
+    std::string caller_;
+};
+
+// The session bus the program asks is `address` while this lives.
+class SessionBusAt {
+public:
+    explicit SessionBusAt(const std::string& address) { setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1); }
+    ~SessionBusAt() { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
 };
 
 TEST(SleepHold, HeldFromBeforeTheFirstBlockUntilTheUpgradeEnds) {
@@ -215,6 +325,7 @@ TEST(SleepHold, HeldFromBeforeTheFirstBlockUntilTheUpgradeEnds) {
     }
     ASSERT_FALSE(dbus.Address().empty());
     SystemBusAt systemBus(dbus.Address());
+    SessionBusAt sessionBus("unix:path=/nonexistent/session_bus_socket");
     StandInLogin login(dbus.Address());
 
     struct Case {
@@ -287,6 +398,7 @@ void ExpectUpgradeWithoutWord() {
 
 TEST(SleepHold, NoSystemBus) {
     SystemBusAt systemBus("unix:path=/nonexistent/system_bus_socket");
+    SessionBusAt sessionBus("unix:path=/nonexistent/session_bus_socket");
     ExpectUpgradeWithoutWord();
 }
 
@@ -296,8 +408,37 @@ TEST(SleepHold, NoLoginManagerOnTheBus) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
     ASSERT_FALSE(dbus.Address().empty());
+    // Nor a desktop portal: the same bus stands for the session's.
     SystemBusAt systemBus(dbus.Address());
+    SessionBusAt sessionBus(dbus.Address());
     ExpectUpgradeWithoutWord();
+}
+
+// The desktop is asked to hold off logout and suspend from before the first
+// block until the restart has gone.
+TEST(SleepHold, TheDesktopHoldsOffLogoutWhileTheImageIsSent) {
+    PrivateBus dbus;
+    if (dbus.Missing()) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    ASSERT_FALSE(dbus.Address().empty());
+    SystemBusAt systemBus("unix:path=/nonexistent/system_bus_socket");
+    SessionBusAt sessionBus(dbus.Address());
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.form().SetWindowText(IDC_DEVICE_NAME, u"Kühlraum 3");
+    {
+        StandInPortal portal(dbus.Address(), [&rig, id] { return UpgradeReports(rig.bus.Received(id)).size(); });
+        rig.Click(IDC_CONFIGURE);
+        ASSERT_TRUE(rig.TickUntil([&] { return portal.Released().has_value(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(portal.Released(), IMAGE_BLOCKS + 2);
+        const std::vector<StandInPortal::Call> calls = portal.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].window, "");
+        EXPECT_EQ(calls[0].flags, 1u | 4u) << "logout and suspend";
+        EXPECT_EQ(calls[0].probed, 0u) << "taken after an image block had gone";
+        EXPECT_NE(calls[0].reason.find("Kühlraum 3"), std::string::npos) << calls[0].reason;
+    }
 }
 
 }  // namespace
