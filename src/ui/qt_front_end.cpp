@@ -28,7 +28,19 @@ class WindowEvents : public DialogEvents {
 public:
     explicit WindowEvents(MainWindow& window) : window_(window) {}
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
-        window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written);
+        window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written ? ConfigurationEnd::Written
+                                   : outcome == ConfigurationOutcome::FormInvalidAfterUpgrade
+                                       ? ConfigurationEnd::RefusedAfterUpgrade
+                                       : ConfigurationEnd::Failed);
+    }
+    // Raised on the reader thread, or the dialog's: the window follows on its own.
+    void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) override {
+        switch (outcome) {
+        case UpgradeOutcome::Refused:
+        case UpgradeOutcome::ChecksumWrong:
+        case UpgradeOutcome::Stalled: window_.ConfigurationEnded(ConfigurationEnd::NotUpgraded); break;
+        default: break;
+        }
     }
 
 private:
