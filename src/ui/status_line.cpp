@@ -15,7 +15,7 @@ constexpr char16_t FAILED_HINT[] = u"The settings were not written. Unplug the l
 constexpr char16_t NOT_UPGRADED_HINT[] =
     u"The firmware was not replaced, and the settings were not written. "
     u"Unplug the logger and plug it in again to retry.";
-constexpr char16_t REFUSED_AFTER_UPGRADE[] = u"upgraded; not written: ";
+constexpr char16_t REFUSED_AFTER_UPGRADE[] = u"upgraded; not written";
 
 // The share of the image sent, when `button` is the upgrade's progress.
 std::optional<int> UpgradeProgressOf(std::u16string_view button) {
@@ -39,7 +39,9 @@ std::u16string StatusLineText(std::u16string_view button, bool englishWanted, Co
     // The button keeps the text it had when the upgrade ended, or offers
     // the configuration again after a refused field: the line says why.
     if (end == ConfigurationEnd::NotUpgraded) return NOT_UPGRADED_HINT;
-    if (end == ConfigurationEnd::RefusedAfterUpgrade) return REFUSED_AFTER_UPGRADE + std::u16string(setting);
+    if (end == ConfigurationEnd::RefusedAfterUpgrade) {
+        return setting.empty() ? REFUSED_AFTER_UPGRADE : REFUSED_AFTER_UPGRADE + (u": " + std::u16string(setting));
+    }
     // The button stays at "配置中..." after the configuration, until the
     // logger is unplugged: the line says what became of it.
     if (button == CONFIGURING && end != ConfigurationEnd::None) {

@@ -54,9 +54,10 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
                 ConnectDevice();
             } else if (link == LINK_LOST) {
                 SetLinkEvent(LINK_NONE);
-                // The user has unplugged the logger whose upgrade did not
-                // take (its restart's own going ended before it was told):
-                // the next plug is a new try, of this logger or another.
+                // What was learnt of an upgrade that did not take ends with
+                // the user's unplug (the restart's own going and coming back
+                // came before it was learnt): the next plug is a new try,
+                // of this logger or another that shares its device ID.
                 m_upgradeDidNotTake = false;
                 ResetDeviceDisplay();
                 Events().DeviceLost();

@@ -36,7 +36,6 @@ public:
     bool EndUpgrade(UpgradeOutcome outcome, std::u16string_view message);
 
 private:
-
     CUSBDlg& dialog_;
     SleepHold sleepHold_;
 };

@@ -89,11 +89,11 @@ void CUSBDlg::StartUpgrade() {
     // still be in its hands, and would be judged as a refusal of the image.
     // A logger that has gone shows as an interrupted upgrade in the next tick.
     AwaitReaderArmed();
+    m_imageStall.Start(ImageProgress(), Now());
     // From here on g_outReport is the reader's: it writes the first block at
     // once, as it writes every later one, and waits for the answer from the
     // moment of that write. A block written here instead would race the
     // reader's own resend of the read it posted up to a second ago.
-    m_imageStall.Start(ImageProgress(), Now());
     SetUpgradeState(UPGRADE_SENDING);
     Hid().InterruptReads();
 }
