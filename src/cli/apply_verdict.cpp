@@ -35,7 +35,8 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
         v.status = CLI_INVALID;
         v.refused = true;
         v.result = "not written: a field was refused";
-    } else if (outcome.configuration == ConfigurationOutcome::FormInvalid) {
+    } else if (outcome.configuration == ConfigurationOutcome::FormInvalid ||
+               outcome.configuration == ConfigurationOutcome::FormInvalidAfterUpgrade) {
         // The new firmware's block refused what the old one took: the
         // profile is what to mend, though the logger has its new firmware.
         v.status = CLI_INVALID;

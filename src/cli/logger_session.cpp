@@ -94,7 +94,8 @@ void LoggerSession::SayMessages() {
     {
         std::lock_guard lock(mutex_);
         boxes.swap(boxes_);
-        invalid = configured_ == ConfigurationOutcome::FormInvalid;
+        invalid = configured_ == ConfigurationOutcome::FormInvalid ||
+                  configured_ == ConfigurationOutcome::FormInvalidAfterUpgrade;
         progress = std::exchange(progressSeen_, std::nullopt);
         sayProgress = progress_;
     }
@@ -288,12 +289,10 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     };
     // The limits run on the program's clock: APPLY_LIMIT counts only the
     // time outside the image, which a slow logger may stretch to many
-    // minutes; the image itself ends when a block has not been accepted for
-    // UPGRADE_STALL_LIMIT.
+    // minutes; the dialog gives the image up when a block has not been
+    // accepted for UPGRADE_STALL_LIMIT.
     MonotonicTime last = Now();
-    MonotonicTime lastBlock = last;
     MonotonicTime::duration outside{0};
-    uint32_t sentSeen = dlg_->ImageBytesSent();
     bool toldFinishing = false;
     const auto over = [&] {
         saySteps();
@@ -301,17 +300,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         if (turn.Held() && upgradeOver()) endTurn();
         const MonotonicTime now = Now();
         const bool sending = dlg_->ImageBeingSent();
-        if (sending) {
-            if (const uint32_t sent = dlg_->ImageBytesSent(); sent != sentSeen) {
-                sentSeen = sent;
-                lastBlock = now;
-            }
-            if (now - lastBlock >= UPGRADE_STALL_LIMIT) {
-                outcome.upgradeStalled = true;
-                return true;
-            }
-        } else {
-            lastBlock = now;
+        if (!sending) {
             outside += now - last;
             if (outside >= APPLY_LIMIT) {
                 outcome.timedOut = true;
@@ -342,6 +331,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     outcome.configuration = configured_;
     outcome.readBack = readBack_;
     outcome.upgrades = upgrades_;
+    outcome.upgradeStalled = !upgrades_.empty() && upgrades_.back() == UpgradeOutcome::Stalled;
     outcome.written = configured_ == ConfigurationOutcome::Written;
     outcome.lost = losses_ > lossesBefore && !configured_;
     outcome.lostAfterWrite = outcome.written && (losses_ > lossesWhenWritten_ || goneAtReadBack_);
@@ -351,7 +341,9 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
     if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
-    if (configured_ == ConfigurationOutcome::FormInvalid) outcome.refusedField = RefusedField();
+    if (configured_ == ConfigurationOutcome::FormInvalid || configured_ == ConfigurationOutcome::FormInvalidAfterUpgrade) {
+        outcome.refusedField = RefusedField();
+    }
     // The image sent is the one of the logger's type as it was loaded.
     const FirmwareImageSlot* slot = FirmwareImageFor(typeBefore);
     const bool imageSent = outcome.upgradeStalled || std::any_of(upgrades_.begin(), upgrades_.end(), ImageWasSent);

@@ -14,6 +14,7 @@
 #include "app/headless_front_end.h"
 #include "cli/stop_requests.h"
 #include "dialog/dialog_events.h"
+#include "dialog/upgrade/image_stall.h"
 #include "dialog/usb_dlg.h"
 #include "params/read_back.h"
 #include "platform/hid_access.h"
@@ -58,11 +59,6 @@ struct ApplyOutcome {
     std::string refusedField;
 };
 
-// How long an image may go without a block accepted before the session
-// gives the logger up. The logger is sent a block again every second for as
-// long as it stays attached; one that never answers must not hold an
-// unattended run for ever.
-constexpr std::chrono::seconds UPGRADE_STALL_LIMIT{30};
 // The longest an apply may take outside its image: loading, the logger's
 // restart (waited for up to a minute), the configuration and its read-back.
 constexpr std::chrono::seconds APPLY_LIMIT{180};
@@ -105,9 +101,10 @@ public:
     // of it; then presses Configure and ticks until the configuration (with
     // its upgrade and read-back) has ended. `fillError` is set, and nothing
     // written, when the profile does not fit the form; a field the form
-    // refuses ends it as FormInvalid before anything is sent (the window
-    // validates after an upgrade; an unattended run must not replace a
-    // logger's firmware for settings it will then refuse).
+    // refuses ends it as FormInvalid before anything is sent (an unattended
+    // run must not replace a logger's firmware for settings it will then
+    // refuse); one the upgraded logger's block refuses ends it as
+    // FormInvalidAfterUpgrade.
     //
     // A stop request before the press ends it with nothing written;
     // after it the configuration, and an image with the logger's restart

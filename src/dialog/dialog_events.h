@@ -17,6 +17,10 @@ enum class ConfigurationOutcome {
     BadQueueEntry,  // "HID命令格式错误!"
     Interrupted,    // the logger went with the configuration still queued
     FormInvalid,    // validation refused a field; `shown` is its message
+    // The logger took its new firmware, but the form, checked again against
+    // the new firmware's block, refused a field: "upgraded; not written:
+    // <setting>". `shown` is the field's message; the focus is on the field.
+    FormInvalidAfterUpgrade,
     NotQueued,      // the record queue did not take the configuration
 };
 
@@ -25,6 +29,11 @@ enum class UpgradeOutcome {
     Refused,            // "升级操作被拒绝!"
     ChecksumWrong,      // "升级失败:固件校验错误!"
     Interrupted,        // the logger went while its image was sent
+    // The logger accepted no block of its image for UPGRADE_STALL_LIMIT:
+    // "Upgrade interrupted. Please ensure the device is properly connected!";
+    // as after a refusal, nothing more is sent and the button keeps its last
+    // text until the logger is unplugged.
+    Stalled,
     MoreThanOneLogger,  // "升级失败,请确保只有一个设备插入USB!": nothing done
     ImageMismatch,      // "固件PID/VID不匹配!": configured without the upgrade
     ImageUnusable,      // no usable image file: configured without the upgrade

@@ -72,6 +72,8 @@ bool CUSBDlg::OnInitDialog() {
     m_upgradeTransfer.Stop();
     m_loadedTexts.clear();
     m_loggerSettingsLoaded = false;
+    m_upgradeDidNotTake = false;
+    m_configureAfterUpgrade = false;
     m_zoneRevision.reset();
     // Without a reader the dialog still runs; it just never finds a logger.
     (void)m_reader.Start();

@@ -6,13 +6,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <span>
 #include <string_view>
 
 #include "dialog/dialog_events.h"
 #include "dialog/upgrade/dialog_upgrade_branch.h"
+#include "dialog/upgrade/image_stall.h"
 #include "hid/reader_thread.h"
 #include "params/block_layout.h"
 #include "params/field_validators.h"
@@ -157,6 +157,11 @@ private:
     LoadedLogger LoadedOne();
     void LoadOpenedDevice();
     void RetryRestartLoad();
+    // Gives up an image the logger has accepted no block of for
+    // UPGRADE_STALL_LIMIT, as if the logger had refused it.
+    void WatchImageStall();
+    // How far the image has gone: changes with every answer it accepts.
+    uint64_t ImageProgress() const;
     // The logger back from its restart still reports an older version than
     // the image it was sent; true when it was ended so.
     bool EndRestartIfUpgradeDidNotTake();
@@ -216,9 +221,15 @@ private:
     // The version the image being sent brings: a logger back from its
     // restart with an older one did not take it.
     uint16_t m_upgradedImageVersion = 0;
-    // Loggers (by device ID) that came back from an upgrade still on their
-    // old firmware. Another attempt would most likely end the same way, so
-    // while the program runs they are configured without one.
-    std::set<std::string> m_upgradeDidNotTake;
+    ImageStallWatch m_imageStall;
+    // The logger plugged in came back from its upgrade still on its old
+    // firmware. Another attempt would most likely end the same way, so it is
+    // configured without one until the user unplugs it: plugged in again
+    // (or another logger, which may carry the same device ID) it is tried
+    // anew.
+    bool m_upgradeDidNotTake = false;
+    // The configuration requested is the one that follows an upgrade: a
+    // field the new firmware's block refuses is told as such.
+    bool m_configureAfterUpgrade = false;
     ReaderThread m_reader;
 };

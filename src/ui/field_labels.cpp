@@ -64,3 +64,16 @@ void TieFieldsToLabels(const std::vector<Control>& controls, const std::vector<B
         }
     }
 }
+
+std::u16string FieldName(const std::vector<Control>& controls, size_t index) {
+    if (index >= controls.size() || !IsField(controls[index])) return {};
+    const size_t namer = NamerOf(controls, controls[index]);
+    if (namer == controls.size()) return {};
+    std::u16string name;
+    for (const char16_t c : controls[namer].text) {
+        if (c == u' ' && (name.empty() || name.back() == u' ')) continue;
+        name += c;
+    }
+    while (!name.empty() && (name.back() == u' ' || name.back() == u':')) name.pop_back();
+    return name;
+}

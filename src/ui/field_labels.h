@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/form.h"
@@ -13,3 +14,8 @@
 // its own (the start time, beside "定时启动") is named by that text.
 // `controls` are the form's controls in its order, `bound` their widgets.
 void TieFieldsToLabels(const std::vector<Control>& controls, const std::vector<BoundControl>& bound);
+
+// The words that name the field at `index` on screen, as a sentence names
+// it: without the label's closing colon and doubled spaces ("Low Hum.
+// Alert"); empty when nothing names it.
+std::u16string FieldName(const std::vector<Control>& controls, size_t index);

@@ -171,8 +171,16 @@ void MainWindow::Apply(size_t index) {
     if (control.id == IDC_CONFIGURE) status_->FollowButton(control.text, *controls_[index].widget);
 }
 
-void MainWindow::ConfigurationEnded(bool written) {
-    OnGui([this, written] { status_->ConfigurationEnded(written, *controls_[form_.IndexOf(IDC_CONFIGURE)].widget); });
+void MainWindow::ConfigurationEnded(ConfigurationEnd end) {
+    OnGui([this, end] {
+        std::u16string setting;
+        if (end == ConfigurationEnd::RefusedAfterUpgrade) {
+            std::vector<Control> controls;
+            for (size_t i = 0; i < form_.Count(); ++i) controls.push_back(form_.At(i));
+            setting = FieldName(controls, form_.IndexOf(form_.GetFocus()));
+        }
+        status_->ConfigurationEnded(end, std::move(setting), *controls_[form_.IndexOf(IDC_CONFIGURE)].widget);
+    });
 }
 
 void MainWindow::Focus(size_t index) { controls_[index].widget->setFocus(Qt::OtherFocusReason); }

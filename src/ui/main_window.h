@@ -36,8 +36,9 @@ public:
     // Whether the logger is being sent a firmware image now, as the front end
     // knows it. Unset, the dialog never counts as busy.
     void SetImageBeingSent(std::function<bool()> sending);
-    // The configuration the main button shows under way has ended.
-    void ConfigurationEnded(bool written);
+    // The configuration the main button shows under way has ended as `end`
+    // says; a field refused after an upgrade is the one with the focus.
+    void ConfigurationEnded(ConfigurationEnd end);
     // Asks whether to end the dialog although the image is still being sent;
     // true ends it. A Yes/No message box unless replaced.
     void SetCloseQuestion(std::function<bool(QWidget& parent)> ask);

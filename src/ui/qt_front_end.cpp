@@ -32,10 +32,20 @@ class WindowEvents : public DialogEvents {
 public:
     WindowEvents(MainWindow& window, ImageEndWatch* imageEnds) : window_(window), imageEnds_(imageEnds) {}
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
-        window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written);
+        window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written ? ConfigurationEnd::Written
+                                   : outcome == ConfigurationOutcome::FormInvalidAfterUpgrade
+                                       ? ConfigurationEnd::RefusedAfterUpgrade
+                                       : ConfigurationEnd::Failed);
     }
-    void UpgradeFinished(UpgradeOutcome, std::u16string_view) override {
+    // Raised on the reader thread, or the dialog's: the window follows on its own.
+    void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) override {
         if (imageEnds_) imageEnds_->TellEnd();
+        switch (outcome) {
+        case UpgradeOutcome::Refused:
+        case UpgradeOutcome::ChecksumWrong:
+        case UpgradeOutcome::Stalled: window_.ConfigurationEnded(ConfigurationEnd::NotUpgraded); break;
+        default: break;
+        }
     }
 
 private:

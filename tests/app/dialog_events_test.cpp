@@ -6,6 +6,7 @@
 #include "dialog/dialog_events.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
+#include "support/wait_driven_clock.h"
 #include "upgrade/stored_image.h"
 
 namespace {
@@ -19,6 +20,7 @@ std::string Name(ConfigurationOutcome o) {
     case ConfigurationOutcome::BadQueueEntry: return "bad queue entry";
     case ConfigurationOutcome::Interrupted: return "configuration interrupted";
     case ConfigurationOutcome::FormInvalid: return "form invalid";
+    case ConfigurationOutcome::FormInvalidAfterUpgrade: return "form invalid after the upgrade";
     case ConfigurationOutcome::NotQueued: return "not queued";
     }
     return "?";
@@ -30,6 +32,7 @@ std::string Name(UpgradeOutcome o) {
     case UpgradeOutcome::Refused: return "image refused";
     case UpgradeOutcome::ChecksumWrong: return "checksum wrong";
     case UpgradeOutcome::Interrupted: return "upgrade interrupted";
+    case UpgradeOutcome::Stalled: return "image stalled";
     case UpgradeOutcome::MoreThanOneLogger: return "more than one logger";
     case UpgradeOutcome::ImageMismatch: return "image mismatch";
     case UpgradeOutcome::ImageUnusable: return "image unusable";
@@ -135,6 +138,34 @@ TEST(DialogEvents, EachOutcomeIsRaisedWithTheTextShown) {
              ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_IDLE; }));
          },
          {{"loaded", u""}, {"image refused", u"升级操作被拒绝!"}}},
+        {"the image unanswered for 30 s", LoggerWith(0x5010, 1),
+         [](DialogRig& rig, int id) {
+             rig.bus.Modify(id, [](SimLogger& l) {
+                 l.faults.silentFromReport = 9 + 30;
+                 l.faults.silentAnswers = -1;
+             });
+             Configure(rig);
+             ASSERT_TRUE(rig.TickUntil([&] { return g_upgradeState.load() == UPGRADE_IDLE; }, std::chrono::minutes(1)));
+         },
+         {{"loaded", u""}, {"image stalled", u"Upgrade interrupted. Please ensure the device is properly connected!"}}},
+        {"a field the upgraded logger refuses", LoggerWith(0x5010, 1),
+         [](DialogRig& rig, int id) {
+             rig.Click(IDC_ENABLE_ALARM);  // the alert limits are checked
+             rig.Tick();
+             ASSERT_TRUE(rig.form().IsWindowEnabled(IDC_TEMP_HIGH));
+             rig.Type(IDC_TEMP_HIGH, u"60.0");
+             Configure(rig);
+             ASSERT_TRUE(rig.TickUntil(
+                 [&] { return g_upgradeState.load() == UPGRADE_RESTARTING && !rig.bus.Present(id); }));
+             rig.bus.Modify(id, [](SimLogger& l) { LowerTemperatureRange(l, 500); });
+             ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"写入配置(HID)"; }));
+         },
+         {{"loaded", u""},
+          {"restarting", u""},
+          {"lost", u""},
+          {"loaded", u""},
+          {"form invalid after the upgrade",
+           u"High Temperature Alert Parameter Configuration Error: 数值必须在-40.0至50.0之内!"}}},
         {"unplugged during the upgrade", LoggerWith(0x5010, 1),
          [](DialogRig& rig, int id) {
              rig.bus.Modify(id, [](SimLogger& l) { l.faults.goAwayAtReport = 9 + 30; });
@@ -147,6 +178,7 @@ TEST(DialogEvents, EachOutcomeIsRaisedWithTheTextShown) {
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.what);
+        WaitDrivenClock clock;  // a logger's silence costs no wall time, and the rest the same
         RecordedEvents events;  // outlives the dialog and its reader, which raise events
         DialogRig rig;
         rig.dlg->SetEventSink(&events);

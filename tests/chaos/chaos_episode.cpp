@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include "chaos/episode_clock.h"
 #include "chaos/random_loggers.h"
@@ -39,11 +40,24 @@ constexpr Clock::duration UPGRADE_PACE = 10ms;
 // Nor while no logger is open: the reader looks for one every 50 ms.
 constexpr Clock::duration IDLE_PACE = 10ms;
 
-// The outcomes of the read-backs, raised on the dialog's thread (the episode's).
+// The outcomes of the read-backs, raised on the dialog's thread (the
+// episode's), and of the upgrades, some raised on the reader's.
 class ReadBacks : public DialogEvents {
 public:
     void ConfigurationVerified(const ReadBackReport& report) override { outcomes.push_back(report.outcome); }
+    void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) override {
+        std::lock_guard lock(mutex_);
+        upgrades_.push_back(outcome);
+    }
+    bool Upgrade(UpgradeOutcome outcome) {
+        std::lock_guard lock(mutex_);
+        return std::find(upgrades_.begin(), upgrades_.end(), outcome) != upgrades_.end();
+    }
     std::vector<ReadBackOutcome> outcomes;
+
+private:
+    std::mutex mutex_;
+    std::vector<UpgradeOutcome> upgrades_;
 };
 
 class Episode {
@@ -70,8 +84,10 @@ public:
                 CheckReadBack();
             }
         }
+        if (readBacks_.Upgrade(UpgradeOutcome::Stalled)) CheckNothingSentAfterTheStall();
         phase_ = "unplugging";
         UnplugAll();
+        if (readBacks_.Upgrade(UpgradeOutcome::DidNotTake)) PlugAnotherOfTheSameId();
         CheckMessages();
         return outcome_;
     }
@@ -270,6 +286,22 @@ private:
 
     void Configure() {
         if (Chance(0.5)) rig_.bus.Modify(main_, [this](SimLogger& l) { RandomFault(l, false); });
+        if (kind_ == LoggerKind::OldFirmware && Chance(0.2)) {
+            // The restart brings the old firmware back, or (where the
+            // episode may cost the tool's time-outs) the logger stops
+            // answering for good somewhere in its image.
+            loggerFaulted_ = true;
+            const bool mute = slow_ && Chance(0.5);
+            rig_.bus.Modify(main_, [&](SimLogger& l) {
+                if (mute) {
+                    l.faults.silentAnswers = -1;
+                    l.faults.silentFromReport = static_cast<int>(l.Received().size()) + Uniform(1, 1045);
+                } else {
+                    l.faults.keepsOldFirmware = true;
+                }
+            });
+            Trace(mute ? "falls silent in the image" : "keeps its old firmware");
+        }
         if (kind_ == LoggerKind::OldFirmware && slowWrites_ && Chance(0.5)) {
             // Held inside the image, as while the logger erases its flash.
             slowAt_ = Now() + std::chrono::milliseconds(Uniform(0, 1500));
@@ -366,6 +398,39 @@ private:
         Fault("no logger, yet the button shows \"" + ToUtf8(button) + "\"");
         if (g_cmdQueueLength != 0) Fault("records left in the queue");
         if (g_configPending) Fault("a configuration still pending");
+    }
+
+    // An image given up for the logger's silence is over: the logger,
+    // still attached, is sent nothing more (and the button keeps its text).
+    void CheckNothingSentAfterTheStall() {
+        phase_ = "after the image was given up";
+        if (pulled_ || !rig_.bus.Present(main_) || g_upgradeState.load() != UPGRADE_IDLE) return;
+        const size_t received = rig_.bus.Received(main_).size();
+        const std::u16string button = rig_.Button();
+        StepUntil([] { return false; }, 3s, false);
+        if (rig_.bus.Received(main_).size() != received) Fault("the logger was sent more after its image was given up");
+        if (rig_.Button() != button) Fault("the button changed after the image was given up");
+    }
+
+    // Factory-fresh loggers may share a device ID: the one plugged in after
+    // a logger whose upgrade did not take is upgraded all the same.
+    void PlugAnotherOfTheSameId() {
+        phase_ = "plugging another logger of the same device ID";
+        SimLogger other = LoggerWith(0x5010, g_ch3Type);
+        other.faults.usbFrameTiming = Chance(0.5);
+        main_ = rig_.bus.Plug(std::move(other));
+        pulled_ = false;
+        restartLost_ = false;
+        if (rig_.form().GetCheck(IDC_AUTO_SETUP) == 0) {
+            if (!StepUntil([this] { return rig_.Button() == u"Configure"; })) return;
+            Click(IDC_CONFIGURE);
+        }
+        Step();
+        const auto configured = [this] { return LinkQuiet() && !AwaitingRestart() && rig_.Button() == u"配置中..."; };
+        if (!StepUntil(configured)) return;
+        if (UpgradeReports(rig_.bus.Received(main_)).empty()) Fault("the logger was configured without its upgrade");
+        if (rig_.bus.Block(main_)[BLOCK_FW_VERSION_LOW.offset] != 0x16) Fault("the logger keeps its old firmware");
+        UnplugAll();
     }
 
     void CheckMessages() {

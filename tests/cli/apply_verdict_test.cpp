@@ -54,7 +54,7 @@ TEST(ApplyVerdict, EachOutcomeHasItsStatusResultAndMessages) {
          "", true, CLI_INVALID, "not written: a field was refused", true, {}},
         // The new firmware's block refused what the old one took.
         {"a field refused after the upgrade", NotWritten([](ApplyOutcome& o) {
-             o.configuration = ConfigurationOutcome::FormInvalid;
+             o.configuration = ConfigurationOutcome::FormInvalidAfterUpgrade;
              o.upgrades = {UpgradeOutcome::Restarting};
              o.firmwareAfter = "V5.016";
              o.refusedField = "third_channel_high_alert";

@@ -22,6 +22,15 @@ inline SimLogger LoggerWith(uint16_t version, uint8_t ch3Type, uint8_t variant =
     return SimLogger(block);
 }
 
+// The logger as a firmware that measures no higher than `maxTenths` tenths of
+// a degree Celsius describes it (set while it restarts, as its new
+// firmware). What it received before is forgotten.
+inline void LowerTemperatureRange(SimLogger& logger, int16_t maxTenths) {
+    std::vector<uint8_t> block = logger.Block();
+    WriteBlockNumber(block, BLOCK_TEMP_RANGE_MAX, static_cast<uint16_t>(maxTenths));
+    logger = SimLogger(block);
+}
+
 // Plugs `logger` and loads it. Loading keeps the logger's variant and
 // third-channel type; they are taken from its block here as well, so that the
 // upgrade is tested whatever else loading does with the block.

@@ -134,8 +134,8 @@ TEST(ImageFiles, AnUpgradeDueWithoutAUsableImageSaysWhyOnceAndConfigures) {
             FromUtf8(folder.path) + u"\" cannot be used: " + c.problem +
             u".\r\nThe configuration is written without the firmware upgrade.";
 
-        // First without a trademark: validation refuses, and the next press
-        // does not repeat the image's message.
+        // First without a trademark: validation refuses before the image is
+        // looked at; the press that writes says why there is no upgrade.
         const int id = PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
         rig.Type(IDC_TRADEMARK, u"");
         rig.Click(IDC_CONFIGURE);
@@ -144,7 +144,7 @@ TEST(ImageFiles, AnUpgradeDueWithoutAUsableImageSaysWhyOnceAndConfigures) {
         rig.Click(IDC_CONFIGURE);
         rig.Tick();
         EXPECT_EQ(rig.messages.Texts(),
-                  (std::vector<std::u16string>{message, u"Trademark Parameter Configuration Error!: 不能为空!"}));
+                  (std::vector<std::u16string>{u"Trademark Parameter Configuration Error!: 不能为空!", message}));
         EXPECT_EQ(rig.Button(), u"配置中...");
         const std::vector<uint8_t> codes = rig.ReceivedCodes(id);
         EXPECT_EQ(LastCodes(codes, WrittenConfigurationEnd().size()), WrittenConfigurationEnd());

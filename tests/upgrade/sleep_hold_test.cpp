@@ -25,6 +25,8 @@
 
 #include "platform/utf8.h"
 #include "support/upgrade_rig.h"
+#include "support/manual_clock.h"
+#include "support/wait_driven_clock.h"
 
 extern char** environ;
 
@@ -335,17 +337,26 @@ TEST(SleepHold, HeldFromBeforeTheFirstBlockUntilTheUpgradeEnds) {
         std::function<void(SimLogger&)> fault;
         const char16_t* message;             // shown as the upgrade ends; nullptr: none
         std::optional<size_t> releasedAfter;  // upgrade reports the logger had then
+        bool waitsOutTheTool = false;         // on a program clock that moves when all wait
     };
     const Case cases[] = {
         {"the image installed", false, u"Kühlraum 3", [](SimLogger&) {}, nullptr, IMAGE_BLOCKS + 2},
         {"a block refused", false, nullptr, [](SimLogger& l) { l.faults.refuseImageReport = 20; },
          u"升级操作被拒绝!", 21},
-        {"the lid refused, then the logger lost", true, u"",
+        {"the lid refused, then the logger lost", true, nullptr,
          [](SimLogger& l) { l.faults.goAwayAtReport = BLOCK_READS + 30; }, INTERRUPTED.c_str(), std::nullopt},
+        {"the logger silent for 30 s", false, nullptr,
+         [](SimLogger& l) {
+             l.faults.silentFromReport = BLOCK_READS + 30;
+             l.faults.silentAnswers = -1;
+         },
+         INTERRUPTED.c_str(), std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
+            std::optional<WaitDrivenClock> clock;
+            if (c.waitsOutTheTool) clock.emplace();
             DialogRig rig;
             SimLogger logger = LoggerWith(0x5010, 1);
             c.fault(logger);
@@ -358,7 +369,12 @@ TEST(SleepHold, HeldFromBeforeTheFirstBlockUntilTheUpgradeEnds) {
 
             rig.Click(IDC_CONFIGURE);
             // Let go while the dialog lives on, not only with it.
-            ASSERT_TRUE(rig.TickUntil([&] { return login.Released().has_value(); }, std::chrono::seconds(20)));
+            // The stand-in learns of the release on a thread of its own,
+            // which takes no part in the program's clock.
+            ASSERT_TRUE(rig.TickUntil(
+                [&] { return login.Released().has_value() || (c.message && !rig.messages.Texts().empty()); },
+                std::chrono::minutes(1)));
+            ASSERT_TRUE(WaitByTheWall([&] { return login.Released().has_value(); }));
             if (c.releasedAfter) {
                 EXPECT_EQ(login.Released(), c.releasedAfter);
             }

@@ -322,6 +322,125 @@ TEST(WholeUpgrade, ALoggerStillOldAfterItsRestartIsToldAndConfiguredWithoutASeco
     EXPECT_EQ(std::string(name.begin(), name.begin() + 9), "Kept Form");
 }
 
+// What an upgrade that did not take leaves behind lasts as long as that
+// plug: once the user unplugs the logger, the next one plugged in (the same
+// again, or another that carries the same device ID, as factory-fresh
+// loggers may) is upgraded before it is configured.
+TEST(WholeUpgrade, AnUpgradeThatDidNotTakeIsTriedAgainAfterTheNextPlug) {
+    for (const bool sameLogger : {true, false}) {
+        SCOPED_TRACE(sameLogger ? "the same logger plugged in again" : "another logger with the same device ID");
+        DialogRig rig;
+        SimLogger stale = LoggerWith(0x5010, 1);
+        stale.faults.keepsOldFirmware = true;
+        const int first = PlugForUpgrade(rig, stale);
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        ASSERT_TRUE(rig.TickUntil([&] { return !rig.messages.Texts().empty(); }, std::chrono::seconds(20)));
+        ASSERT_EQ(rig.Button(), u"Configure");
+        rig.bus.Unplug(first);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+
+        int next = first;
+        if (sameLogger) {
+            rig.bus.Modify(first, [](SimLogger& l) { l.faults.keepsOldFirmware = false; });
+            rig.bus.Replug(first);
+        } else {
+            next = rig.bus.Plug(LoggerWith(0x5010, 1));
+        }
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+        const size_t before = UpgradeReports(rig.bus.Received(next)).size();
+        rig.Click(IDC_CONFIGURE);
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }, std::chrono::seconds(20)));
+        EXPECT_EQ(UpgradeReports(rig.bus.Received(next)).size() - before, IMAGE_BLOCKS + 2);
+        EXPECT_EQ(rig.bus.Block(next)[BLOCK_FW_VERSION_LOW.offset], 0x16);
+        EXPECT_EQ(LastCodes(rig.ReceivedCodes(next), WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
+        EXPECT_EQ(rig.messages.Texts().size(), 1u);
+    }
+}
+
+// A logger that stops answering in the middle of its image is sent the same
+// report again every second, but not for as long as it stays plugged in:
+// 30 s after the last block it accepted the upgrade ends as a refused image
+// does. The button keeps its last text and stays disabled, the logger is
+// sent nothing more, and only unplugging it brings the form back.
+TEST(WholeUpgrade, AnImageTheLoggerStopsAnsweringEndsAfter30Seconds) {
+    using namespace std::chrono_literals;
+    WaitDrivenClock clock;
+    DialogRig rig;
+    const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+    rig.bus.Modify(id, [](SimLogger& l) {
+        l.faults.silentFromReport = BLOCK_READS + 21;
+        l.faults.silentAnswers = -1;
+    });
+    rig.Click(IDC_CONFIGURE);
+    rig.Tick();
+    ASSERT_TRUE(rig.TickUntil([&] { return UpgradeReports(rig.bus.Received(id)).size() >= 21; }));
+    const auto silentSince = clock.Elapsed();
+    ASSERT_TRUE(rig.TickUntil([&] { return !rig.messages.Texts().empty(); }, 120s));
+    const auto waited = clock.Elapsed() - silentSince;
+    EXPECT_GT(waited, 29s);
+    EXPECT_LT(waited, 32s);
+    EXPECT_EQ(rig.messages.Texts(),
+              std::vector<std::u16string>{u"Upgrade interrupted. Please ensure the device is properly connected!"});
+    EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
+    EXPECT_EQ(rig.Button(), u"升级中(01%)");
+    EXPECT_FALSE(rig.form().IsWindowEnabled(IDC_CONFIGURE));
+
+    const size_t sent = UpgradeReports(rig.bus.Received(id)).size();
+    EXPECT_GT(sent, 21u);  // the silent block went again meanwhile
+    EXPECT_FALSE(rig.TickUntil([] { return false; }, 10s));
+    EXPECT_EQ(UpgradeReports(rig.bus.Received(id)).size(), sent);
+    EXPECT_EQ(rig.Button(), u"升级中(01%)");
+
+    rig.bus.Unplug(id);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Input Device"; }));
+    rig.bus.Modify(id, [](SimLogger& l) { l.faults.silentAnswers = 0; });
+    rig.bus.Replug(id);
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"Configure"; }));
+    EXPECT_EQ(rig.messages.Texts().size(), 1u);
+}
+
+// The form is checked before an older logger is sent its image: a field it
+// refuses is named and nothing, not even the image, reaches the logger.
+// After the upgrade the form is checked again against the new firmware's
+// block, which may refuse what the old one took.
+TEST(WholeUpgrade, TheFormIsCheckedBeforeTheImageAndAgainAfterTheRestart) {
+    {
+        SCOPED_TRACE("refused before the upgrade");
+        DialogRig rig;
+        const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+        rig.Type(IDC_START_DELAY, u"99999");
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        for (int i = 0; i < 5; ++i) rig.Tick();
+        ASSERT_EQ(rig.messages.Texts().size(), 1u);
+        EXPECT_TRUE(rig.messages.Texts()[0].starts_with(u"Startup Delay Parameter Configuration Error"));
+        EXPECT_EQ(rig.form().GetFocus(), IDC_START_DELAY);
+        EXPECT_EQ(rig.Button(), u"写入配置(HID)");
+        for (const Report& r : rig.bus.Received(id)) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
+        EXPECT_EQ(g_upgradeState.load(), UPGRADE_IDLE);
+    }
+    {
+        SCOPED_TRACE("refused against the new firmware's block");
+        DialogRig rig;
+        const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+        rig.Click(IDC_ENABLE_ALARM);  // the alert limits are checked
+        rig.Tick();
+        ASSERT_TRUE(rig.form().IsWindowEnabled(IDC_TEMP_HIGH));
+        rig.Type(IDC_TEMP_HIGH, u"60.0");
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == RESTARTING_TEXT && !rig.bus.Present(id); }));
+        // The new firmware measures no higher than 50 °C.
+        rig.bus.Modify(id, [](SimLogger& l) { LowerTemperatureRange(l, 500); });
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"写入配置(HID)"; }));
+        EXPECT_EQ(rig.form().GetFocus(), IDC_TEMP_HIGH);
+        ASSERT_EQ(rig.messages.Texts().size(), 1u);
+        EXPECT_TRUE(rig.messages.Texts()[0].starts_with(u"High Temperature Alert Parameter Configuration Error"));
+        for (const Report& r : rig.bus.Received(id)) EXPECT_EQ(r[REPORT_CODE], CMD_READ_PARAMETERS);
+    }
+}
+
 // A logger that never comes back: the next one plugged in is loaded as on
 // any plug and waits for the button; the wait itself ends after a minute.
 TEST(WholeUpgrade, OnlyTheUpgradedLoggerIsConfiguredOnItsReturnAndOnlyForAMinute) {

@@ -26,6 +26,8 @@ const char16_t ANOTHER_LOGGER_MESSAGE[] =
     u"Another logger was found while the upgraded one restarted: it is not configured without you.\r\n"
     u"To configure the upgraded logger, plug it in again and press Configure.";
 
+const char16_t UPGRADE_INTERRUPTED_MESSAGE[] = u"Upgrade interrupted. Please ensure the device is properly connected!";
+
 bool Upgrading() { return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING; }
 }  // namespace
 
@@ -42,14 +44,9 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
     } else if (Upgrading() && DeviceOpen()) {
         // The reader thread alone talks to the device while an image is sent.
         period = TICK_UPGRADE_MS;
+        WatchImageStall();
     } else {
-        if (Upgrading()) {
-            m_upgradeTransfer.Stop();
-            SetUpgradeState(UPGRADE_IDLE);
-            m_upgradeBranch.LetSleep();
-            ShowUpgradeOutcome(UpgradeOutcome::Interrupted,
-                               u"Upgrade interrupted. Please ensure the device is properly connected!");
-        }
+        if (Upgrading()) m_upgradeBranch.EndUpgrade(UpgradeOutcome::Interrupted, UPGRADE_INTERRUPTED_MESSAGE);
         if (g_deviceCount.load(std::memory_order_acquire) != 0 ||
             g_linkEvent.load(std::memory_order_acquire) != LINK_NONE) {
             const int32_t link = g_linkEvent.load(std::memory_order_acquire);
@@ -57,11 +54,17 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
                 ConnectDevice();
             } else if (link == LINK_LOST) {
                 SetLinkEvent(LINK_NONE);
+                // What was learnt of an upgrade that did not take ends with
+                // the user's unplug (the restart's own going and coming back
+                // came before it was learnt): the next plug is a new try,
+                // of this logger or another that shares its device ID.
+                m_upgradeDidNotTake = false;
                 ResetDeviceDisplay();
                 Events().DeviceLost();
                 // A request made for the logger that has just gone has no
                 // logger to go to, and is not carried over to the next one.
                 g_pendingEvents &= ~EVT_CONFIGURE;
+                m_configureAfterUpgrade = false;
                 // Nor is a second reading of the block of a logger back
                 // from its upgrade: if it comes back again, its opening
                 // reads it, and until then its return is waited for only
@@ -80,6 +83,16 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
 
     m_timer.SetTimer(TIMER_ID, period);
     RefreshClock();
+}
+
+// The logger that stops answering in the middle of its image is sent the
+// same report again every second; after UPGRADE_STALL_LIMIT without an
+// answer accepted the upgrade ends as if it had refused the image: the
+// button keeps its last text until the logger is unplugged, and the reader
+// sends it nothing more.
+void CUSBDlg::WatchImageStall() {
+    if (!m_imageStall.Stalled(ImageProgress(), Now())) return;
+    m_upgradeBranch.EndUpgrade(UpgradeOutcome::Stalled, UPGRADE_INTERRUPTED_MESSAGE);
 }
 
 // A device has just been opened. Any refusal leaves it open but unused, with
@@ -148,6 +161,7 @@ void CUSBDlg::LoadOpenedDevice() {
         // Back after an upgrade: the configuration goes out in this tick.
         m_restartRetryDue = false;
         g_pendingEvents |= EVT_CONFIGURE;
+        m_configureAfterUpgrade = true;
         SetUpgradeState(UPGRADE_IDLE);
         Events().DeviceLoaded(LoadedOne());
         return;
@@ -164,7 +178,7 @@ void CUSBDlg::LoadOpenedDevice() {
 // "Configure" again, and a press writes them without an upgrade.
 bool CUSBDlg::EndRestartIfUpgradeDidNotTake() {
     if (g_fwVersion >= m_upgradedImageVersion) return false;
-    m_upgradeDidNotTake.insert(m_upgradedDeviceId);
+    m_upgradeDidNotTake = true;
     m_restartRetryDue = false;
     m_restartDeadline.reset();
     SetUpgradeState(UPGRADE_IDLE);

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "dialog/control_ids.h"
 #include "dialog/pending_events.h"
 #include "dialog/usb_dlg.h"
@@ -41,9 +43,21 @@ void CUSBDlg::ProcessPendingEvents() {
 }
 
 void CUSBDlg::RunConfigureStep() {
+    const bool afterUpgrade = std::exchange(m_configureAfterUpgrade, false);
     // A request while an upgrade sends or the logger restarts is dropped.
     if (g_upgradeState.load(std::memory_order_acquire) != UPGRADE_IDLE) return;
 
+    // Every field is checked before anything is sent, the image included: a
+    // logger must not have its firmware replaced for settings that will then
+    // be refused. After the upgrade the form is checked again, against the
+    // new firmware's block.
+    if (!ValidateForm()) {
+        SetButton(u"写入配置(HID)", true);
+        Events().ConfigurationFinished(
+            afterUpgrade ? ConfigurationOutcome::FormInvalidAfterUpgrade : ConfigurationOutcome::FormInvalid,
+            LastMessageShown());
+        return;
+    }
     if (CheckFirmwareUpgrade()) {
         // Counted afresh: the count of the last search is from before this
         // logger was opened, and a second one plugged in since would miss it.
@@ -53,11 +67,6 @@ void CUSBDlg::RunConfigureStep() {
         }
         m_form.EnableWindow(IDC_CONFIGURE, false);
         StartUpgrade();
-        return;
-    }
-    if (!ValidateForm()) {
-        SetButton(u"写入配置(HID)", true);
-        Events().ConfigurationFinished(ConfigurationOutcome::FormInvalid, LastMessageShown());
         return;
     }
     if (!BuildConfiguration()) {

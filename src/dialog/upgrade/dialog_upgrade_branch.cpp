@@ -4,17 +4,19 @@
 #include "hid/link_state.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
+#include "platform/waits.h"
 #include "upgrade/upgrade_state.h"
 #include "upgrade/upgrade_transfer.h"
 
-// The logger will take no more of this image; the button keeps its last
-// progress text until the logger is unplugged.
-void DialogUpgradeBranch::EndUpgrade(UpgradeOutcome outcome, std::u16string_view message) {
+bool DialogUpgradeBranch::EndUpgrade(UpgradeOutcome outcome, std::u16string_view message) {
+    uint8_t sending = UPGRADE_SENDING;
+    if (!g_upgradeState.compare_exchange_strong(sending, UPGRADE_IDLE, std::memory_order_acq_rel)) return false;
+    NotifyWaiters();
     dialog_.Transfer().Stop();
-    SetUpgradeState(UPGRADE_IDLE);
     LetSleep();
     AfxMessageBox(message);
     dialog_.Events().UpgradeFinished(outcome, message);
+    return true;
 }
 
 void DialogUpgradeBranch::HoldOffSleep(std::u16string_view loggerName) {

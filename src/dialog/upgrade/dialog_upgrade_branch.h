@@ -28,9 +28,14 @@ public:
     void HoldOffSleep(std::u16string_view loggerName);
     void LetSleep() { sleepHold_.Release(); }
 
-private:
-    void EndUpgrade(UpgradeOutcome outcome, std::u16string_view message);
+    // The logger takes no more of the image being sent: the upgrade is over,
+    // with `message` and its outcome; the button keeps its last text. From
+    // the reader (the logger refused the image) or the dialog's thread (the
+    // logger was lost, or stopped answering): whichever comes first ends the
+    // upgrade, and false tells the other that it had already ended.
+    bool EndUpgrade(UpgradeOutcome outcome, std::u16string_view message);
 
+private:
     CUSBDlg& dialog_;
     SleepHold sleepHold_;
 };

@@ -56,8 +56,8 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
         return false;
     }
     // A logger that came back from an upgrade still on its old firmware is
-    // configured as it is.
-    if (m_upgradeDidNotTake.contains(ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID))) return false;
+    // configured as it is, for as long as it stays plugged in.
+    if (m_upgradeDidNotTake) return false;
     const StoredImage* image = slot->image.get();
     if (!image->SelectFirmwareImage(g_fwVersion)) return false;
     if (image->ImageVariant() != g_deviceVariant || image->ImageType() != g_deviceType) {
@@ -73,8 +73,7 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
 bool CUSBDlg::UpgradeDue() const {
     if (g_fwVersionHi != UPGRADABLE_VERSION_HIGH) return false;
     const FirmwareImageSlot* slot = FirmwareImageFor(g_ch3Type);
-    return slot && slot->image && g_fwVersion < slot->image->ImageVersionWord() &&
-           !m_upgradeDidNotTake.contains(ReadBlockText(g_deviceInfo, BLOCK_DEVICE_ID));
+    return slot && slot->image && g_fwVersion < slot->image->ImageVersionWord() && !m_upgradeDidNotTake;
 }
 
 void CUSBDlg::StartUpgrade() {
@@ -90,6 +89,7 @@ void CUSBDlg::StartUpgrade() {
     // still be in its hands, and would be judged as a refusal of the image.
     // A logger that has gone shows as an interrupted upgrade in the next tick.
     AwaitReaderArmed();
+    m_imageStall.Start(ImageProgress(), Now());
     // From here on g_outReport is the reader's: it writes the first block at
     // once, as it writes every later one, and waits for the answer from the
     // moment of that write. A block written here instead would race the
@@ -98,7 +98,14 @@ void CUSBDlg::StartUpgrade() {
     Hid().InterruptReads();
 }
 
+uint64_t CUSBDlg::ImageProgress() const {
+    return uint64_t{g_imageSent.load()} << 8 | static_cast<uint8_t>(m_upgradeTransfer.phase());
+}
+
 int CUSBDlg::SendUpgradeStep(bool resend) {
+    // An upgrade given up on the dialog's thread sends nothing more, not even
+    // the report the reader was about to send again.
+    if (resend && g_upgradeState.load(std::memory_order_acquire) != UPGRADE_SENDING) return 0;
     if (!resend && !BuildUpgradeReport()) return 0;
     const int written = WriteUpgradeReport();
     // With the restart gone the image is the logger's: the machine may sleep.
