@@ -63,6 +63,18 @@ ParsedProfile ReadProfileFrom(int fd, const std::string& name) {
 
 std::string WriteProfileFile(const std::string& path, const Profile& profile) {
     const std::string text = ProfileToJson(profile);
+    // Something other than a file (a pipe, /dev/stdout, a device) is written
+    // to as it is: renamed over, it would be replaced by a file, and as root
+    // a device node would go.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return Failed(path, "cannot be written", errno);
+        const bool written = WriteAll(fd, text);
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) return Failed(path, "cannot be written", written ? errno : writeError);
+        return {};
+    }
     std::string temporary = path + ".XXXXXX";
     // mkstemp creates the file for its owner only (0600).
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "profile/profile_file.h"
 
@@ -46,6 +48,27 @@ TEST_F(ProfileFile, IsWrittenWholeForItsOwnerOnlyAndReadBack) {
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.profile.source, path);
     EXPECT_EQ(ProfileToJson(read.profile), ProfileToJson(profile));
+}
+
+// A pipe (or /dev/stdout, or a device) named as the file is written to as
+// it is, never replaced by a file of the same name.
+TEST_F(ProfileFile, WhatIsNotAFileIsWrittenInPlace) {
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Profile profile;
+    profile.Set(*FindProfileSetting("export_csv"), false);
+    EXPECT_EQ(WriteProfileFile(fifo, profile), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::string got(4096, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_EQ(got, ProfileToJson(profile));
+    ::close(reader);
+    EXPECT_EQ(WriteProfileFile("/dev/full", profile), "/dev/full: cannot be written: No space left on device");
 }
 
 TEST_F(ProfileFile, FailuresNameTheFileAndTheReason) {
