@@ -291,8 +291,8 @@ SimBus::Slot* SimBus::Alive(HidHandle handle, bool forReading) {
     return &slot;
 }
 
-void SimBus::Deliver(Slot& slot, const Report& answer, size_t length) {
-    MonotonicTime due = Now() + slot.logger.faults.answerDelay;
+void SimBus::Deliver(Slot& slot, const Report& answer, size_t length, std::chrono::microseconds later) {
+    MonotonicTime due = Now() + slot.logger.faults.answerDelay + later;
     if (slot.logger.faults.usbFrameTiming) {
         // The answer travels in the next interrupt-IN frame at the earliest.
         const auto frames = (due - epoch_) / USB_FRAME + 1;
@@ -332,7 +332,9 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
         UnplugLocked(*slot);
         slot->backAt = Now() + slot->logger.restartDelay;
     } else if (reaction.answer) {
-        Deliver(*slot, *reaction.answer);
+        const bool late = faults.lateAnswerReport > 0 &&
+                          slot->logger.Received().size() == static_cast<size_t>(faults.lateAnswerReport);
+        Deliver(*slot, *reaction.answer, REPORT_SIZE, late ? faults.lateAnswerDelay : std::chrono::microseconds{0});
     }
     run.Ended(false);
     return {WriteOutcome::Completed, true, REPORT_SIZE};

@@ -142,7 +142,8 @@ private:
     // The logger's node is new enough to be held back (unopenableFor).
     bool NodeHeldBack(const Slot& slot) const;  // under mutex_
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
-    void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
+    void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE,
+                 std::chrono::microseconds later = {});  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
     // The writer thread of `handle` once a slow write (or a failing write
     // with a hold) has been asked for on its logger; null while its writes

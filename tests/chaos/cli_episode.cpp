@@ -271,8 +271,8 @@ private:
         p.logger.faults = drawn.faults;
         p.logger.restartDelay = drawn.restartDelay;
         if (Chance(0.3)) {
-            RandomFault(rng_, p.logger, p.kind, true, slow_, slowWrites_);
-            p.troubled = true;
+            // A late answer troubles nothing: the logger is written all the same.
+            p.troubled = RandomFault(rng_, p.logger, p.kind, true, slow_, slowWrites_) != LATE_ANSWER_FAULT;
         }
         // A logger this user may not open, said with its fix.
         if (Chance(0.02)) {
