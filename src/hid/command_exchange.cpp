@@ -13,6 +13,38 @@ using namespace std::chrono_literals;
 // A reply nobody took is never taken for the next command's answer.
 void DiscardUnconsumedReply() { ReleaseReply(); }
 
+// Answers to reports of this link that ran out of time: each may still come,
+// late, and be taken for a later command's. The sender's thread alone; the
+// handle tells the link, since handles are never used again.
+struct OwedAnswers {
+    HidHandle link = INVALID_HID_HANDLE;
+    int count = 0;
+};
+OwedAnswers g_owed;
+
+int AnswersOwed() { return g_owed.link == g_hWrite.load(std::memory_order_acquire) ? g_owed.count : 0; }
+void OweAnswer() {
+    g_owed = {g_hWrite.load(std::memory_order_acquire), AnswersOwed() + 1};
+}
+
+// A report that goes after one whose answer ran out of time waits for that
+// answer first, or for the quiet interval with none: the logger answers in
+// order, and a reply carries nothing that says which report it answers (its
+// offset is not to be relied on). What comes is dropped.
+void AwaitOwedAnswers() {
+    while (AnswersOwed() > 0) {
+        const bool came = WaitFor(
+            [] { return !DeviceOpen() || g_replyState.load(std::memory_order_acquire) >= 0; },
+            std::chrono::milliseconds(QUIET_INTERVAL_MS), LinkStopToken());
+        if (!came || !DeviceOpen()) {
+            g_owed.count = 0;  // later than the quiet interval, it is taken for another's
+            return;
+        }
+        ReleaseReply();
+        --g_owed.count;
+    }
+}
+
 }  // namespace
 
 void BuildOutReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* payload) {
@@ -99,6 +131,7 @@ Answer AwaitAnswer() {
 SendResult SendReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* payload) {
     const SendResult noDevice = IsClosingCode(code) ? SendResult::Ok : SendResult::NoDevice;
     if (!DeviceOpen()) return noDevice;
+    if (!IsClosingCode(code)) AwaitOwedAnswers();
     DiscardUnconsumedReply();
     BuildOutReport(code, pl, offset, payload);
 
@@ -117,7 +150,7 @@ SendResult SendReport(uint8_t code, uint8_t pl, uint32_t offset, const uint8_t* 
     switch (AwaitAnswer()) {
     case Answer::Arrived: return SendResult::Ok;
     case Answer::DeviceGone: return noDevice;
-    case Answer::None: return SendResult::NoReply;
+    case Answer::None: OweAnswer(); return SendResult::NoReply;
     }
     return SendResult::NoReply;
 }
@@ -143,10 +176,15 @@ bool ReadParameterBlock() {
     size_t received = 0;
     int wrongReplies = 0;
     while (DeviceOpen()) {
+        AwaitOwedAnswers();
         DiscardUnconsumedReply();
         BuildOutReport(CMD_READ_PARAMETERS, PL_MIN, static_cast<uint32_t>(received), nullptr);
         if (WriteOutReport() != WriteStep::Written) return false;
-        if (AwaitAnswer() != Answer::Arrived) return false;
+        switch (AwaitAnswer()) {
+        case Answer::Arrived: break;
+        case Answer::None: OweAnswer(); return false;
+        case Answer::DeviceGone: return false;
+        }
 
         if (g_inReport[REPORT_CODE] == CMD_READ_PARAMETERS) {
             // The reader hands over only legal frames, so this is 0 to 58.

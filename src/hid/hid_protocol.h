@@ -54,6 +54,12 @@ enum class SendResult {
 // The answer is awaited for this many 1 ms polls.
 constexpr int REPLY_POLLS = 3000;
 
+// A report written more than once (its answer was late) may be answered once
+// for each copy, and the logger's answers carry nothing that says which
+// report they answer: before the next report goes, the answers still due
+// are waited for, or for this long with none.
+constexpr int QUIET_INTERVAL_MS = READ_WAIT_MS;
+
 // g_replyState: negative values belong to the reader, 0 and above (the
 // payload length of a reply waiting in g_inReport) to the consumer.
 constexpr int32_t REPLY_ARMED = -2;

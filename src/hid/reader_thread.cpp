@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <utility>
 
@@ -123,15 +124,20 @@ void ReaderThread::Pass(const std::stop_token& stop) {
 void ReaderThread::ReceiveReport() {
     const HidHandle read = g_hRead.load(std::memory_order_acquire);
     // Post before publishing REPLY_ARMED: a sender that sees it may write, and
-    // its answer must find the read waiting.
+    // its answer must find the read waiting. Whatever came before then
+    // answers no report a sender is yet to write.
     Hid().PostRead(read);
+    if (std::exchange(dropBeforeArming_, false)) DropQueuedReports(read);
     SetReplyState(REPLY_ARMED);
+    if (!Sending()) quietUntil_.reset();
 
     // The read's time limit; an upgrade report written on this read moves it
     // to a full wait from that write, so that an answer is never judged
-    // missing before it had its time.
-    auto deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
+    // missing before it had its time. While the answers to the copies of a
+    // report are awaited, the quiet interval's end is the limit instead.
+    auto deadline = quietUntil_ ? *quietUntil_ : Now() + std::chrono::milliseconds(READ_WAIT_MS);
     const auto writeUpgradeReport = [&] {
+        DropQueuedReports(read);
         upgrade_->SendUpgradeStep(false);
         deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
     };
@@ -151,13 +157,21 @@ void ReaderThread::ReceiveReport() {
             return;
         }
         if (upgrade_ && upgrade_->FirstReportDue()) writeUpgradeReport();
-        if (Sending()) {
+        if (Sending() && !quietUntil_) {
             const bool pending = Hid().WritePending(g_hWrite.load(std::memory_order_acquire));
             if (pending || writePending) deadline = Now() + std::chrono::milliseconds(READ_WAIT_MS);
             writePending = pending;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
         if (left.count() <= 0) {
+            if (quietUntil_) {
+                // No further answer came: the next report may go.
+                quietUntil_.reset();
+                if (upgrade_ && Sending()) {
+                    advanceUpgrade_ = upgrade_->UpgradeAnswersQuiet() == UpgradeBranch::Next::Send;
+                }
+                return;
+            }
             CheckPresence();
             return;
         }
@@ -185,6 +199,21 @@ void ReaderThread::ReceiveReport() {
     }
 }
 
+void ReaderThread::DropQueuedReports(HidHandle read) {
+    // hidraw keeps at most this many reports for a reader.
+    constexpr int MOST_QUEUED = 64;
+    int dropped = 0;
+    std::array<uint8_t, REPORT_SIZE> report{};
+    for (int i = 0; i < MOST_QUEUED; ++i) {
+        uint32_t count = 0;
+        const ReadOutcome outcome = Hid().WaitRead(read, report.data(), count, 0);
+        if (outcome == ReadOutcome::WaitFailed) AfxMessageBox(u"HID接收错误!");
+        if (outcome != ReadOutcome::Completed || count == 0) break;  // none left, or the logger has gone
+        if (count == REPORT_SIZE && report[0] == REPORT_ID && IsLegalPL(report[REPORT_PL])) ++dropped;
+    }
+    if (dropped > 0 && upgrade_ && Sending()) upgrade_->UpgradeAnswersDropped(dropped);
+}
+
 void ReaderThread::TakeReport(uint32_t count) {
     if (count != REPORT_SIZE) {
         CheckPresence();
@@ -195,10 +224,21 @@ void ReaderThread::TakeReport(uint32_t count) {
         return;  // still REPLY_ARMED: the next pass posts a new read
     }
     SetReplyState(g_inReport[REPORT_PL] - PL_MIN);
-    if (Sending()) {
-        // During an upgrade the reader consumes the answers itself.
-        SetReplyState(REPLY_NONE);
-        if (upgrade_) advanceUpgrade_ = upgrade_->JudgeUpgradeReply();
+    if (!Sending()) {
+        // The reply now waits for its sender; once released, what else came
+        // meanwhile is no answer to the sender's next report.
+        dropBeforeArming_ = true;
+        return;
+    }
+    // During an upgrade the reader consumes the answers itself.
+    SetReplyState(REPLY_NONE);
+    if (!upgrade_) return;
+    const UpgradeBranch::Next next = upgrade_->JudgeUpgradeReply();
+    advanceUpgrade_ = next == UpgradeBranch::Next::Send;
+    if (next == UpgradeBranch::Next::AwaitAnother) {
+        quietUntil_ = Now() + std::chrono::milliseconds(QUIET_INTERVAL_MS);
+    } else {
+        quietUntil_.reset();
     }
 }
 
@@ -208,6 +248,7 @@ void ReaderThread::CheckPresence() {
         // would reach the logger twice, and its answer be taken for the
         // next report's.
         if (Sending() && upgrade_ && !Hid().WritePending(g_hWrite.load(std::memory_order_acquire))) {
+            DropQueuedReports(g_hRead.load(std::memory_order_acquire));
             upgrade_->SendUpgradeStep(true);
         }
         return;
@@ -240,6 +281,7 @@ std::vector<std::string> ReaderThread::UsableLoggers() {
 
 void ReaderThread::CloseDevice() {
     CloseHandles();
+    quietUntil_.reset();
     // Another logger may still be attached, or this one back at once.
     lookSoon_ = true;
     SetLinkEvent(LINK_LOST);
@@ -296,6 +338,7 @@ void ReaderThread::OpenDevice() {
         g_hRead.store(read, std::memory_order_release);
         g_hWrite.store(write, std::memory_order_release);
         g_replyState.store(REPLY_NONE, std::memory_order_release);
+        dropBeforeArming_ = false;
         SetLinkEvent(LINK_OPENED);
         return;
     }

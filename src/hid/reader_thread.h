@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -55,6 +56,9 @@ private:
     void OpenDevice();
     void ReceiveReport();
     void TakeReport(uint32_t count);
+    // Reads and drops what the logger has sent and nobody read yet: no
+    // report written after now is answered by it.
+    void DropQueuedReports(HidHandle read);
     void CheckPresence();
     void CloseDevice();
     // Closes both handles, through the access that opened them.
@@ -74,6 +78,15 @@ private:
     // The last upgrade answer was accepted: send the next report as soon as
     // the next read is posted.
     bool advanceUpgrade_ = false;
+    // Reports queued before the next read is armed are dropped: set once a
+    // reply has been handed to a sender, so that what came besides it is
+    // not taken for the answer to the next command. (A logger just opened
+    // has nothing queued from before: a new reader of a node gets only what
+    // comes after it opened.)
+    bool dropBeforeArming_ = false;
+    // An upgrade report went more than once: the answers still due to its
+    // copies are awaited until then, and nothing is written meanwhile.
+    std::optional<MonotonicTime> quietUntil_;
     // Look again after the short period rather than wait for a change: at
     // the start, after a loss, and while a logger found cannot be opened.
     bool lookSoon_ = true;

@@ -17,7 +17,18 @@ public:
     // writes on the logger meanwhile.
     virtual bool FirstReportDue() = 0;
 
-    // Judges the answer in g_inReport to the last upgrade report. True when
-    // the next report is to be sent as soon as the next read is posted.
-    virtual bool JudgeUpgradeReply() = 0;
+    // What the reader does after an answer to an upgrade report.
+    enum class Next {
+        Send,          // the next report, as soon as the next read is posted
+        AwaitAnother,  // nothing until another answer, or QUIET_INTERVAL_MS without one
+        Nothing,       // the upgrade has ended
+    };
+
+    // Judges the answer in g_inReport to the last upgrade report.
+    virtual Next JudgeUpgradeReply() = 0;
+    // No answer came for QUIET_INTERVAL_MS after AwaitAnother: Send or Nothing.
+    virtual Next UpgradeAnswersQuiet() = 0;
+    // `count` answers that had come before an upgrade report was written
+    // were dropped unread.
+    virtual void UpgradeAnswersDropped(int count) = 0;
 };

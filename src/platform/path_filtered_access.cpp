@@ -16,32 +16,41 @@ void PathFilteredAccess::FollowUpgrade(bool follow) {
     std::vector<std::string> present = follow ? inner_.EnumerateLoggers() : std::vector<std::string>();
     std::lock_guard lock(mutex_);
     following_ = follow;
-    port_ = follow ? inner_.UsbDevice(path_) : std::string();
+    if (port_.empty()) port_ = inner_.UsbDevice(path_);
     std::erase(present, path_);
     others_ = std::move(present);
 }
 
-bool PathFilteredAccess::OnOwnPort(const std::string& path) {
-    if (port_.empty()) return true;
+PathFilteredAccess::Port PathFilteredAccess::PortOf(const std::string& path) {
+    if (port_.empty()) return Port::Unknown;
     const std::string port = inner_.UsbDevice(path);
-    return port.empty() || port == port_;
+    if (port.empty()) return Port::Unknown;
+    return port == port_ ? Port::Own : Port::Other;
 }
 
 std::vector<std::string> PathFilteredAccess::EnumerateLoggers() {
     std::vector<std::string> paths = inner_.EnumerateLoggers();
     std::lock_guard lock(mutex_);
     const auto own = std::find(paths.begin(), paths.end(), path_);
+    // The kernel gives a node's number to the next device as soon as the
+    // node has gone: a node is this logger's only while it is on its port.
+    const bool ownThere = own != paths.end() && PortOf(path_) != Port::Other;
     if (!following_) {
-        if (own == paths.end()) return {};
+        if (!ownThere) return {};
+        if (port_.empty()) port_ = inner_.UsbDevice(path_);
         std::rotate(paths.begin(), own, own + 1);
         return paths;
     }
-    if (own != paths.end() && OnOwnPort(path_) && !inner_.OpenHeldElsewhere(path_)) return {path_};
+    if (ownThere && !inner_.OpenHeldElsewhere(path_)) return {path_};
     for (const std::string& path : paths) {
-        if (path == path_ || std::find(others_.begin(), others_.end(), path) != others_.end()) continue;
+        if (path == path_) continue;
         // Another worker's logger is passed over without a word: its port
-        // differs, or, where the bus cannot tell ports, its node is held.
-        if (!OnOwnPort(path) || inner_.OpenHeldElsewhere(path)) continue;
+        // differs, or, where the bus cannot tell ports, its node was another
+        // logger's when the upgrade began, or is held.
+        const Port port = PortOf(path);
+        if (port == Port::Other) continue;
+        if (port == Port::Unknown && std::find(others_.begin(), others_.end(), path) != others_.end()) continue;
+        if (inner_.OpenHeldElsewhere(path)) continue;
         path_ = path;
         return {path_};
     }

@@ -21,14 +21,18 @@
 // cannot be opened through the filter. Each dialog then applies the rule by
 // itself. When this logger is not on the bus the enumeration is empty,
 // whatever else is attached: a dialog never takes another logger for its own.
+// The kernel gives a node's number to the next device as soon as the node
+// has gone, so this logger's node counts as gone once another USB device
+// (port) has it.
 //
 // A front end that lets one logger at a time be upgraded (and knows it has
 // the turn) follows the upgrade instead: from FollowUpgrade(true) the
 // enumeration gives this logger alone, and once its node has gone with the
-// restart, the node it comes back on. That is a node that was not another
-// logger's when the upgrade began, on the same USB device (port) as this
-// logger where the bus can tell, and not held by another program; the
-// filter's path moves to it. Loggers that share a device ID (factory-fresh
+// restart, the node it comes back on, whatever its number: a node on this
+// logger's port (where the bus cannot tell ports, one that was not another
+// logger's when the upgrade began), not held by another program; the
+// filter's path moves to it. A node another logger had is someone else's
+// only while it is still on someone else's port. Loggers that share a device ID (factory-fresh
 // ones) are told apart by the port; the dialog still checks the device ID of
 // what it finds.
 class PathFilteredAccess : public ForwardingAccess {
@@ -45,13 +49,15 @@ public:
     HidHandle OpenForWriting(const std::string& path) override;
 
 private:
-    // `path` may be this logger's node, as far as the bus tells. Under mutex_.
-    bool OnOwnPort(const std::string& path);
+    // Whether the node at `path` is on this logger's USB device (port), as
+    // far as the bus tells. Under mutex_.
+    enum class Port { Own, Other, Unknown };
+    Port PortOf(const std::string& path);
     bool IsOwnPath(const std::string& path) const;
 
     mutable std::mutex mutex_;
     std::string path_;
     bool following_ = false;
-    std::string port_;                 // while following: its USB device, if known
+    std::string port_;                 // its USB device, once known
     std::vector<std::string> others_;  // while following: the other loggers' nodes when it began
 };

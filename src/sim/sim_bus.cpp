@@ -2,12 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 using namespace std::chrono_literals;
 constexpr auto USB_FRAME = 1ms;
 
-std::string NodePath(int number) { return "/dev/hidraw-sim" + std::to_string(number); }
+constexpr std::string_view NODE_PREFIX = "/dev/hidraw-sim";
+
+std::string NodePath(int number) { return std::string(NODE_PREFIX) + std::to_string(number); }
+
+// The number of a node the bus made, or -1 for a path given to it.
+int NodeNumber(const std::string& path) {
+    if (!path.starts_with(NODE_PREFIX) || path.size() == NODE_PREFIX.size()) return -1;
+    const std::string_view digits = std::string_view(path).substr(NODE_PREFIX.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+    return std::stoi(std::string(digits));
+}
 }  // namespace
 
 SimBus::SimBus() : epoch_(Now()) {}
@@ -25,11 +36,7 @@ int SimBus::Plug(SimLogger logger, std::string path) {
     const int id = static_cast<int>(slots_.size());
     auto slot = std::make_unique<Slot>();
     slot->logger = std::move(logger);
-    if (path.empty()) {
-        nextNode_ = std::max(nextNode_, id);
-        path = NodePath(nextNode_++);
-    }
-    slot->path = std::move(path);
+    slot->path = path.empty() ? FreeNodeLocked() : std::move(path);
     slot->pluggedAt = Now();
     slot->port = id;
     slots_.push_back(std::move(slot));
@@ -151,9 +158,11 @@ std::string SimBus::UsbDevice(const std::string& path) {
 
 void SimBus::Replug(int id) {
     std::lock_guard lock(mutex_);
-    slots_.at(id)->present = true;
-    slots_.at(id)->backAt.reset();
-    slots_.at(id)->pluggedAt = Now();
+    Slot& slot = *slots_.at(id);
+    if (!slot.present && NodeNumber(slot.path) >= 0) slot.path = FreeNodeLocked();
+    slot.present = true;
+    slot.backAt.reset();
+    slot.pluggedAt = Now();
     DeviceChangedLocked();
 }
 
@@ -167,13 +176,25 @@ void SimBus::ComeBackLocked() {
     const auto now = Now();
     for (const auto& slot : slots_) {
         if (slot->backAt && *slot->backAt <= now) {
-            if (restartOnNewNode_.load()) slot->path = NodePath(nextNode_++);
+            if (const int old = NodeNumber(slot->path); old >= 0) {
+                slot->path = FreeNodeLocked(restartOnNewNode_.load() ? old : -1);
+            }
             slot->present = true;
             slot->backAt.reset();
             slot->pluggedAt = now;
             DeviceChangedLocked();
         }
     }
+}
+
+std::string SimBus::FreeNodeLocked(int besides) const {
+    std::vector<int> taken;
+    for (const auto& slot : slots_) {
+        if (slot->present) taken.push_back(NodeNumber(slot->path));
+    }
+    int number = 0;
+    while (number == besides || std::find(taken.begin(), taken.end(), number) != taken.end()) ++number;
+    return NodePath(number);
 }
 
 void SimBus::Modify(int id, const std::function<void(SimLogger&)>& change) {
@@ -270,8 +291,8 @@ SimBus::Slot* SimBus::Alive(HidHandle handle, bool forReading) {
     return &slot;
 }
 
-void SimBus::Deliver(Slot& slot, const Report& answer, size_t length) {
-    MonotonicTime due = Now() + slot.logger.faults.answerDelay;
+void SimBus::Deliver(Slot& slot, const Report& answer, size_t length, std::chrono::microseconds later) {
+    MonotonicTime due = Now() + slot.logger.faults.answerDelay + later;
     if (slot.logger.faults.usbFrameTiming) {
         // The answer travels in the next interrupt-IN frame at the earliest.
         const auto frames = (due - epoch_) / USB_FRAME + 1;
@@ -311,7 +332,9 @@ WriteResult SimBus::Write(HidHandle handle, const uint8_t* report, bool withFaul
         UnplugLocked(*slot);
         slot->backAt = Now() + slot->logger.restartDelay;
     } else if (reaction.answer) {
-        Deliver(*slot, *reaction.answer);
+        const bool late = faults.lateAnswerReport > 0 &&
+                          slot->logger.Received().size() == static_cast<size_t>(faults.lateAnswerReport);
+        Deliver(*slot, *reaction.answer, REPORT_SIZE, late ? faults.lateAnswerDelay : std::chrono::microseconds{0});
     }
     run.Ended(false);
     return {WriteOutcome::Completed, true, REPORT_SIZE};

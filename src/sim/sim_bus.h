@@ -29,10 +29,11 @@ public:
     SimBus();
     ~SimBus() override;
 
-    // Attaches a logger and returns its id. Its path is "/dev/hidraw-sim<id>"
-    // unless one is given (or a logger restarted on a new node took that
-    // number: then the next free one); paths sort in plugging order up to
-    // ten loggers.
+    // Attaches a logger and returns its id. Its path is the one given, or
+    // "/dev/hidraw-sim<n>" with the lowest n no attached logger has, as the
+    // kernel numbers hidraw nodes: a number is used again as soon as its
+    // logger has gone. A logger plugged again, or back from its restart,
+    // gets a node the same way (its USB device, the port, stays its own).
     int Plug(SimLogger logger = SimLogger(), std::string path = "");
     void Unplug(int id);
     // Unplugs `id` and plugs `logger` at its path in one step, as a logger
@@ -40,9 +41,9 @@ public:
     int Swap(int id, SimLogger logger);
     void Replug(int id);
     bool Present(int id);
-    // A logger back from its restart comes back on a node of its own, as
-    // the kernel may give it (another logger may have taken its old one);
-    // by default it keeps its node. Its USB device stays the same.
+    // A logger back from its restart does not get its old node back even
+    // when that is the lowest free one: the kernel keeps a node's number
+    // while the node is still open, and the tool may not have closed it yet.
     void SetRestartOnNewNode(bool onNewNode) { restartOnNewNode_ = onNewNode; }
 
     // Runs `change` on the logger under the bus's lock (faults, identity).
@@ -141,7 +142,8 @@ private:
     // The logger's node is new enough to be held back (unopenableFor).
     bool NodeHeldBack(const Slot& slot) const;  // under mutex_
     Slot* Alive(HidHandle handle, bool forReading);  // under mutex_
-    void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE);  // under mutex_
+    void Deliver(Slot& slot, const Report& answer, size_t length = REPORT_SIZE,
+                 std::chrono::microseconds later = {});  // under mutex_
     WriteResult Write(HidHandle handle, const uint8_t* report, bool withFaults);
     // The writer thread of `handle` once a slow write (or a failing write
     // with a hold) has been asked for on its logger; null while its writes
@@ -153,6 +155,9 @@ private:
     void UnplugLocked(Slot& slot);
     void DeviceChangedLocked();
     void ComeBackLocked();  // restarted loggers whose time has come are present again
+    // The path of a new node: the lowest number no present logger has, and
+    // not `besides`.
+    std::string FreeNodeLocked(int besides = -1) const;  // under mutex_
 
     // Counts every change a read may wait for; the waits themselves are the
     // program's (platform/waits.h), so that a test's clock governs them too.
@@ -172,8 +177,6 @@ private:
     // Writer threads of this bus that may still call back into it.
     std::atomic<int> liveWriters_{0};
     HidHandle nextHandle_ = 1;
-    // The number of the next node made: a node is never made twice.
-    int nextNode_ = 0;
     std::atomic<bool> restartOnNewNode_{false};
     size_t mostHandles_ = 0;
     unsigned interrupts_ = 0;

@@ -16,6 +16,11 @@ using Report = std::array<uint8_t, REPORT_SIZE>;
 // each report they touch; -1 means "always".
 struct SimFaults {
     std::chrono::microseconds answerDelay{0};  // added to every answer
+    // The answer to this report (1-based; 0: none) comes this much later
+    // than it would, as while the logger erases its flash; the answers after
+    // it follow it, in order.
+    int lateAnswerReport = 0;
+    std::chrono::milliseconds lateAnswerDelay{0};
     bool usbFrameTiming = false;  // an answer no sooner than the next 1 ms USB frame
     int silentAnswers = 0;        // commands that get no answer
     int silentFromReport = 0;     // silentAnswers start at this report (1-based); 0: at once

@@ -32,6 +32,12 @@ public:
         Accepted,       // the answer lets the transfer go on (or was not the transfer's)
         Refused,        // the logger answered a block or the close with another command
         ChecksumWrong,  // the close was answered with a sum that is not the image's
+        // Taken, but another answer may still come: the report went more
+        // than once and not every copy is answered yet, or the close was
+        // answered with a wrong sum after a report went twice (that answer
+        // may be a late one to a block). Nothing is written until another
+        // answer settles it or the link has been quiet for a while (Quiet).
+        AwaitAnother,
     };
 
     // Arms the transfer of the image armed in g_image and g_imageSize: its sum
@@ -42,11 +48,28 @@ public:
 
     // Builds the next report in g_outReport.
     Report NextReport();
+    // The report sent last was written again (no answer came in time).
+    void Resent();
+    // `count` answers that had come before a write were dropped unread:
+    // answers to copies of the report sent last.
+    void Dropped(int count);
     // Judges the logger's answer (a report as read) to the report sent last.
-    Verdict Judge(const uint8_t* answer) const;
+    // The logger is taken to answer in order, one answer to each report.
+    Verdict Judge(const uint8_t* answer);
+    // No answer came for a while after AwaitAnother: Accepted, or
+    // ChecksumWrong when the close's wrong sum stands.
+    Verdict Quiet();
 
     Phase phase() const { return phase_.load(std::memory_order_acquire); }
 
 private:
+    // Of the report sent last; the reader's, and reset by Start and NextReport.
+    void NewReport();
+
     std::atomic<Phase> phase_{Phase::NotStarted};
+    std::atomic<int> copies_{0};        // times the report sent last was written
+    std::atomic<int> answers_{0};       // answers that came to it, dropped ones too
+    std::atomic<bool> judged_{false};   // its first answer has been judged
+    std::atomic<bool> resent_{false};   // a report of this image went more than once
+    std::atomic<bool> wrongSum_{false}; // the close's sum was wrong, and another answer may come
 };

@@ -187,7 +187,7 @@ private:
 
     void RandomFault(SimLogger& logger, bool atPlug) {
         const int fault = ::RandomFault(rng_, logger, kind_, atPlug, slow_, slowWrites_);
-        loggerFaulted_ = loggerFaulted_ || fault != HELD_WRITES_FAULT;
+        loggerFaulted_ = loggerFaulted_ || (fault != HELD_WRITES_FAULT && fault != LATE_ANSWER_FAULT);
         Trace("fault " + std::to_string(fault) + " at report " + std::to_string(logger.Received().size()));
     }
 
@@ -437,8 +437,9 @@ private:
         phase_ = "messages";
         for (const std::u16string& text : rig_.messages.Texts()) {
             if (!IsSystemMessage(text)) Fault("a message not the tool's own: \"" + ToUtf8(text) + "\"");
-            // Held writes are no fault of the image: a logger that only holds
-            // them takes the image whole, whatever the time it holds them.
+            // Held writes and a late answer are no fault of the image: a
+            // logger that only holds them or answers late takes the image
+            // whole, whatever the time it takes.
             if (text == u"升级失败:固件校验错误!" && !loggerFaulted_) Fault("a whole image was taken as wrong");
         }
     }
@@ -461,7 +462,7 @@ private:
     std::chrono::microseconds pace_{};
     std::optional<MonotonicTime> pullAt_;
     std::optional<MonotonicTime> slowAt_;  // held writes start then
-    bool loggerFaulted_ = false;  // a fault of the logger itself was switched on
+    bool loggerFaulted_ = false;  // a fault of the logger itself was switched on (but a late answer)
     std::optional<SlowWrites> slowWrites_;
 };
 

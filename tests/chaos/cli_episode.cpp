@@ -39,6 +39,7 @@
 #include "sim/stand_in_images.h"
 #include "support/block_builder.h"
 #include "support/dialog_rig.h"
+#include "support/upgrade_rig.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
@@ -224,6 +225,7 @@ public:
 
         std::thread driver = StartWaitingThread([this] { Drive(); });
         std::thread stopper = StartWaitingThread([this] { StopWhenDue(); });
+        std::thread puller = StartWaitingThread([this] { PullWhileOneRestarts(); });
         {
             const Watchdog watchdog(seed_, slow_);
             std::vector<std::string> args = {"datalogger-cli"};
@@ -240,6 +242,7 @@ public:
         NotifyWaiters();
         driver.join();
         stopper.join();
+        puller.join();
         Trace("status " + std::to_string(outcome_.status) + ", out:\n" + out_.str() + "err:\n" + err_.str());
 
         if (clock_.Elapsed() > PROGRAM_TIME_LIMIT) {
@@ -249,6 +252,7 @@ public:
         CheckStandardError();
         CheckNoHalfImage();
         CheckConfigurationsClosed();
+        CheckUpgradesFinished();
         return outcome_;
     }
 
@@ -318,8 +322,8 @@ private:
         p.logger.faults = drawn.faults;
         p.logger.restartDelay = drawn.restartDelay;
         if (Chance(0.3)) {
-            RandomFault(rng_, p.logger, p.kind, true, slow_, slowWrites_);
-            p.troubled = true;
+            // A late answer troubles nothing: the logger is written all the same.
+            p.troubled = RandomFault(rng_, p.logger, p.kind, true, slow_, slowWrites_) != LATE_ANSWER_FAULT;
         }
         // A logger this user may not open, said with its fix.
         if (Chance(0.02)) {
@@ -378,6 +382,27 @@ private:
                 }
             }
         }
+        if (watch_ && count >= 2 && Chance(0.3)) {
+            // The first logger, written, is pulled while the last one
+            // restarts after its upgrade: the kernel gives the restarted one
+            // the lowest free node, the pulled one's, which it had when the
+            // upgrade began.
+            Plugged& last = loggers_.back();
+            if (last.kind != LoggerKind::OldFirmware) {
+                SimLogger old = LoggerWith(0x5010, static_cast<uint8_t>(Uniform(0, 2)));
+                std::vector<uint8_t> block = old.Block();
+                std::fill_n(block.begin() + BLOCK_DEVICE_ID.offset, BLOCK_DEVICE_ID.width, 0);
+                std::copy(last.deviceId.begin(), last.deviceId.end(), block.begin() + BLOCK_DEVICE_ID.offset);
+                SimLogger logger(block);
+                logger.faults = last.logger.faults;
+                last.logger = std::move(logger);
+                last.kind = LoggerKind::OldFirmware;
+            }
+            // Back after the pull, on the program's clock.
+            last.logger.restartDelay = std::chrono::milliseconds(Uniform(20, 300));
+            pullWhenRestarting_ = 0;
+            loggers_.front().troubled = true;
+        }
         if (watch_) {
             actions_.push_back({at + std::chrono::milliseconds(Uniform(2000, 8000)), [this] {
                 Trace("stops the watch");
@@ -422,6 +447,7 @@ private:
         p.id = bus_.Plug(p.logger);
         if (slowWrites_) bus_.SlowWrites(p.id, slowWrites_->count, slowWrites_->duration);
         slowWrites_.reset();
+        if (index + 1 == loggers_.size()) lastPlugged_ = p.id;
     }
 
     // The `action`th stop action of the user's, as a worker of --all has
@@ -452,6 +478,48 @@ private:
                 WaitUntil([&] { return cancelled_.load() || due(action); }, Now() + std::chrono::milliseconds(5));
             }
             StopAction(action);
+        }
+    }
+
+    // Pulls the logger drawn once a logger restarts after its upgrade.
+    void PullWhileOneRestarts() {
+        if (!pullWhenRestarting_) return;
+        // The last logger's id is told once it is plugged, after the others.
+        // The waits' predicates take no lock of the bus, which notifies them
+        // under its own.
+        const auto restarting = [this] {
+            return cancelled_.load() || (lastPlugged_.load() >= 0 && g_upgradeState.load() == UPGRADE_RESTARTING);
+        };
+        for (;;) {
+            if (!WaitUntil(restarting, Now() + PROGRAM_TIME_LIMIT) || cancelled_.load()) return;
+            if (!bus_.Present(lastPlugged_.load())) break;
+            // Another logger restarts, or the last one's restart is on its way.
+            WaitFor([] { return false; }, 1ms);
+        }
+        const Plugged& p = loggers_[*pullWhenRestarting_];
+        Trace("pulls " + p.deviceId + " while another restarts");
+        bus_.Unplug(p.id);
+    }
+
+    // A logger nothing troubled that began its image took all of it and
+    // restarted, and got its settings after the restart, unless a second
+    // stop request ended the run first: wherever it came back.
+    void CheckUpgradesFinished() {
+        for (const Plugged& p : loggers_) {
+            if (p.id < 0 || p.troubled) continue;
+            bool imageBegun = false, restarted = false, configuredAfter = false;
+            for (const Report& r : bus_.Received(p.id)) {
+                imageBegun = imageBegun || r[REPORT_CODE] == CMD_FIRMWARE;
+                if (r[REPORT_CODE] == CMD_FIRMWARE_CLOSE) {
+                    restarted = true;
+                    configuredAfter = false;
+                }
+                configuredAfter = configuredAfter || (restarted && r[REPORT_CODE] == CMD_CONFIG_CLOSE);
+            }
+            if (imageBegun && !restarted) Fault(p.deviceId + " was left with part of its image");
+            if (restarted && !configuredAfter && stopRequests_ < 2) {
+                Fault(p.deviceId + " was not configured after its upgrade's restart");
+            }
         }
     }
 
@@ -696,6 +764,8 @@ private:
     uint32_t stopAtImageByte_ = 0;  // not 0: asked once the image has gone this far
     int stopAtRecord_ = 0;          // not 0: asked once the first logger has had this many records
     int secondAtRecord_ = 0;        // and the second action at this many
+    std::optional<size_t> pullWhenRestarting_;  // the logger pulled once the last one restarts
+    std::atomic<int> lastPlugged_{-1};  // the bus's id of the last logger, once plugged
     std::atomic<bool> cancelled_{false};
     std::ostringstream out_, err_;
     CliEpisodeOutcome outcome_;

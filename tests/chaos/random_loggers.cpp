@@ -62,7 +62,7 @@ int RandomFault(std::mt19937& rng, SimLogger& logger, LoggerKind kind, bool atPl
                 std::optional<SlowWrites>& slowWrites) {
     SimFaults& f = logger.faults;
     const int received = static_cast<int>(logger.Received().size());
-    const int fault = slow && Chance(rng, 0.6) ? Uniform(rng, 12, 16) : Uniform(rng, 0, 11);
+    const int fault = slow && Chance(rng, 0.6) ? Uniform(rng, 13, 17) : Uniform(rng, 0, 12);
     switch (fault) {
     case 0: f.statusAnswers = Uniform(rng, 1, 3); f.statusCode = static_cast<uint8_t>(Uniform(rng, 0, 255)); break;
     case 1: f.failedWriteWaits = Uniform(rng, 1, 2); break;
@@ -76,12 +76,16 @@ int RandomFault(std::mt19937& rng, SimLogger& logger, LoggerKind kind, bool atPl
     case 9: f.refuseImageReport = Uniform(rng, 0, 1042); break;
     case 10: f.wrongImageSum = true; break;
     case 11: f.openable = !atPlug; break;
+    case LATE_ANSWER_FAULT:
+        f.lateAnswerReport = received + Uniform(rng, 1, kind == LoggerKind::OldFirmware ? 1100 : 50);
+        f.lateAnswerDelay = std::chrono::milliseconds(Uniform(rng, 1050, 2500));
+        break;
     // The slow ones: each waits out a time-out of the tool.
-    case 12: f.silentAnswers = 1; f.silentFromReport = received + Uniform(rng, 1, 50); break;
-    case 13: f.stalledWrites = 1; break;
-    case 14: f.illegalFrames = 1; f.illegalPL = static_cast<uint8_t>(Uniform(rng, 65, 255)); break;
+    case 13: f.silentAnswers = 1; f.silentFromReport = received + Uniform(rng, 1, 50); break;
+    case 14: f.stalledWrites = 1; break;
+    case 15: f.illegalFrames = 1; f.illegalPL = static_cast<uint8_t>(Uniform(rng, 65, 255)); break;
     case HELD_WRITES_FAULT: slowWrites = SlowWrites{Uniform(rng, 1, 3), std::chrono::milliseconds(Uniform(rng, 100, 5500))}; break;
-    case 16:
+    case 17:
         // Wedged: every write from a report on fails, at once or after the
         // kernel's 5 s each, for as long as the logger stays attached.
         f.failedWrites = -1;

@@ -25,7 +25,12 @@ struct SlowWrites {
 };
 
 // The number of the fault that holds writes (SlowWrites).
-constexpr int HELD_WRITES_FAULT = 15;
+constexpr int HELD_WRITES_FAULT = 16;
+// The number of the fault that answers one report late, past the reader's
+// wait for an upgrade answer but within a command's: the report goes again,
+// both copies are answered, and the tool must take neither answer for
+// another report's.
+constexpr int LATE_ANSWER_FAULT = 12;
 
 // Switches one fault on in `logger`, which has received what it holds so
 // far; `atPlug` before it is plugged. `slow` also draws the faults that wait

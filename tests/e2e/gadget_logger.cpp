@@ -4,13 +4,17 @@
 // is a real unplug and plug: the gadget is unbound from its controller and,
 // after the logger's restart delay, bound again.
 //
-// Usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] [--stamps FILE] <hidg node> <gadget UDC file> <controller name>
+// Usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] [--pull-on-restart UDC FILE] [--stamps FILE]
+//        <hidg node> <gadget UDC file> <controller name>
 // With --stamps each report is stamped as it arrives and each answer as it is
 // handed to the gadget ("<seconds on CLOCK_MONOTONIC> in|out <code>"), so
 // that the bus's waits can be told from the host's.
 // With --pull-at-report the logger is unplugged as its Nth report arrives
 // (its gadget unbound) and stays away until it is bound again by hand,
 // still on the firmware it had.
+// With --pull-on-restart another gadget (its UDC file) is unbound as this
+// logger restarts, before this one's own unbind: another logger pulled while
+// this one restarts, whose node the kernel then gives to this one.
 // The logger starts with firmware 0x5010 and a noise channel, so that the
 // tool upgrades it on the first configuration. Loggers on the same bus need
 // device IDs of their own (the tool finds a restarted logger again by it).
@@ -69,12 +73,15 @@ SimLogger OutdatedNoiseLogger(const std::string& deviceId) {
 int main(int argc, char** argv) {
     std::string deviceId;
     int pullAtReport = 0;
+    std::string pullOnRestart;
     FILE* stamps = nullptr;
     while (argc > 2 && argv[1][0] == '-') {
         if (std::strcmp(argv[1], "--device-id") == 0) {
             deviceId = argv[2];
         } else if (std::strcmp(argv[1], "--pull-at-report") == 0) {
             pullAtReport = std::atoi(argv[2]);
+        } else if (std::strcmp(argv[1], "--pull-on-restart") == 0) {
+            pullOnRestart = argv[2];
         } else if (std::strcmp(argv[1], "--stamps") == 0) {
             stamps = std::fopen(argv[2], "a");
             if (!stamps) {
@@ -89,8 +96,8 @@ int main(int argc, char** argv) {
     }
     if (argc != 4 || deviceId.size() > BLOCK_DEVICE_ID.width || pullAtReport < 0) {
         std::fprintf(stderr,
-                     "usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] [--stamps FILE] <hidg node> "
-                     "<UDC file> <controller>\n");
+                     "usage: e2e_gadget_logger [--device-id ID] [--pull-at-report N] [--pull-on-restart UDC-FILE] "
+                     "[--stamps FILE] <hidg node> <UDC file> <controller>\n");
         return 2;
     }
     const std::string node = argv[1], udcFile = argv[2], controller = argv[3];
@@ -124,6 +131,9 @@ int main(int argc, char** argv) {
             if (write(fd, reaction.answer->data(), reaction.answer->size()) < 0) {
                 std::fprintf(stderr, "gadget logger: write: %s\n", std::strerror(errno));
             }
+        }
+        if (reaction.restart && !pullOnRestart.empty() && !WriteUdc(pullOnRestart, "")) {
+            std::fprintf(stderr, "gadget logger: pulling the other logger failed\n");
         }
         if (reaction.restart || reaction.goAway) {
             WriteUdc(udcFile, "");

@@ -101,11 +101,12 @@ echo "e2e guest: datalogger-cli apply: $(cat /tmp/applied.txt) (status $status)"
 [ "$status" -eq 0 ] && grep -q "written and verified" /tmp/applied.txt || fail "datalogger-cli apply"
 /e2e/datalogger-cli show --json | grep -q '"device_name": "VM Logger"' || fail "datalogger-cli show after apply"
 
-# Two loggers at once: the first, now current, stays plugged; a second one
+# Two loggers at once: the first, now current, is plugged; a second one
 # with its own device ID and the old firmware comes on the second controller.
 # One run writes both, upgrading the second through the kernel's stack while
-# the first is written; the second comes back from its restart on whatever
-# node the kernel gives it.
+# the first is written. The first, written by then, is pulled as the second
+# restarts: the kernel hands out the lowest free hidraw number, so the
+# second comes back on the first one's node, and is followed there.
 part "two loggers at once"
 SECOND_ID=E2E-0002
 T=$(printf '\t')    # the result lines' separator
@@ -118,7 +119,7 @@ while [ "$(ls /sys/class/hidraw | wc -l)" -lt 2 ] || [ ! -e /dev/hidg1 ]; do
     sleep 0.1
     waited=$((waited + 1))
 done
-/e2e/e2e_gadget_logger --device-id "$SECOND_ID" /dev/hidg1 "$G2/UDC" dummy_udc.1 &
+/e2e/e2e_gadget_logger --device-id "$SECOND_ID" --pull-on-restart "$G/UDC" /dev/hidg1 "$G2/UDC" dummy_udc.1 &
 second_logger=$!
 /e2e/datalogger-cli list > /tmp/listed.txt || fail "datalogger-cli list with two loggers: status $?"
 grep -q "${T}V5.010$T.*$T$SECOND_ID$T" /tmp/listed.txt || { cat /tmp/listed.txt; fail "$SECOND_ID is not listed at V5.010"; }
@@ -130,6 +131,16 @@ cat /tmp/pair.txt
 [ "$status" -eq 0 ] || { cat /tmp/pair.err; fail "datalogger-cli --all apply: status $status"; }
 for id in SIM-0001 "$SECOND_ID"; do
     grep -q "$T$id${T}VM Pair${T}written and verified\$" /tmp/pair.txt || { cat /tmp/pair.err; fail "no written and verified line for $id"; }
+done
+/e2e/datalogger-cli list > /tmp/listed.txt || fail "datalogger-cli list with the first logger pulled: status $?"
+echo "e2e guest: the first logger pulled while the second restarted: $(cat /tmp/listed.txt)"
+grep -q "^/dev/hidraw0$T.*$T$SECOND_ID$T" /tmp/listed.txt || fail "$SECOND_ID did not come back on the pulled logger's node"
+echo "$UDC" > "$G/UDC" || fail "plug the first logger again"
+waited=0
+while [ "$(ls /sys/class/hidraw | wc -l)" -lt 2 ]; do
+    [ "$waited" -ge 100 ] && fail "the first logger has no node 10 s after it was plugged again"
+    sleep 0.1
+    waited=$((waited + 1))
 done
 /e2e/datalogger-cli list > /tmp/listed.txt || fail "datalogger-cli list after --all apply: status $?"
 echo "e2e guest: datalogger-cli list:"

@@ -142,12 +142,19 @@ TEST_F(CommandExchange, DeviceLostWhileAwaitingTheAnswer) {
     unplug.join();
 }
 
-TEST_F(CommandExchange, StrayReplyIsDiscardedNotTakenForTheAnswer) {
-    rig.bus.InjectReport(id, MakeReport(0x42, {0xEE}));
-    ASSERT_TRUE(WaitFor([] { return g_replyState.load() >= 0; }, 5s));
-    ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
-    EXPECT_EQ(g_inReport[1], REPLY_STATUS);
-    EXPECT_EQ(g_inReport[6], 0);
+// Strays: the one the reader holds, and those queued behind it, which come
+// before the command is written.
+TEST_F(CommandExchange, StrayRepliesAreDiscardedNotTakenForTheAnswer) {
+    for (const int strays : {1, 3}) {
+        SCOPED_TRACE(strays);
+        ASSERT_TRUE(WaitFor([] { return g_replyState.load() == REPLY_ARMED; }, 5s));
+        for (int i = 0; i < strays; ++i) rig.bus.InjectReport(id, MakeReport(0x42, {0xEE}));
+        ASSERT_TRUE(WaitFor([] { return g_replyState.load() >= 0; }, 5s));
+        ASSERT_EQ(SendReport(END_RECORD, 6, 0, nullptr), SendResult::Ok);
+        EXPECT_EQ(g_inReport[1], REPLY_STATUS);
+        EXPECT_EQ(g_inReport[6], 0);
+        ReleaseReply();
+    }
 }
 
 TEST_F(CommandExchange, StatusAnswerIsHandedToTheCaller) {

@@ -2,6 +2,7 @@
 
 #include "hid/command_exchange.h"
 #include "support/link_rig.h"
+#include "support/wait_driven_clock.h"
 
 namespace {
 
@@ -112,6 +113,25 @@ TEST(ReadParameterBlock, DeviceLostPartWay) {
     EXPECT_FALSE(ReadParameterBlock());
     EXPECT_TRUE(rig.TakeLinkEvent(LINK_LOST));
     EXPECT_TRUE(rig.messages.Texts().empty());
+}
+
+// A reply carries nothing that says which request it answers: an answer
+// that came after its time is not taken for a later request's (which would
+// shift every chunk after it by one). The next read of the block first waits
+// for it and drops it.
+TEST(ReadParameterBlock, AnAnswerAfterItsTimeIsNotTakenForALaterRequests) {
+    using namespace std::chrono_literals;
+    WaitDrivenClock clock;
+    LinkRig rig;
+    SimLogger logger(Pattern(PARAMETER_BLOCK_SIZE));
+    logger.faults.lateAnswerReport = 1;
+    logger.faults.lateAnswerDelay = 3500ms;
+    rig.Connect(logger);
+    ASSERT_TRUE(rig.connected);
+    EXPECT_FALSE(ReadParameterBlock());  // no answer in its time
+    ASSERT_TRUE(ReadParameterBlock());
+    const std::vector<uint8_t> block = Pattern(PARAMETER_BLOCK_SIZE);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), g_deviceInfo.begin()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/path_filtered_access.h"
 #include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
+#include "support/wait_driven_clock.h"
 
 namespace {
 
@@ -132,6 +133,41 @@ TEST(PathFilteredAccess, AFollowedUpgradeFindsItsLoggerByItsPort) {
     EXPECT_LT(d.bus.Path(stranger), d.bus.Path(d.own));  // the stranger was the first new node
     EXPECT_TRUE(d.bus.Received(stranger).empty());
     EXPECT_TRUE(d.bus.Received(d.other).empty());
+}
+
+// The kernel gives a node's number to the next device as soon as the node
+// has gone: a logger written and pulled while another restarts leaves its
+// node to the restarted one, which is followed there by its port and
+// configured, though that node was another logger's when the upgrade began.
+TEST(PathFilteredAccess, AFollowedUpgradeTakesTheNodeOfALoggerPulledMeanwhile) {
+    WaitDrivenClock clock;  // the pull comes before the logger is back
+    FilteredDialog d(LoggerWith(0x5010, 1), true);
+    const std::string pulledNode = d.bus.Path(d.other);
+    ASSERT_LT(pulledNode, d.bus.Path(d.own));
+    d.filtered->FollowUpgrade(true);
+    d.rig->Click(IDC_CONFIGURE);
+    ASSERT_TRUE(d.rig->TickUntil([] { return g_upgradeState == UPGRADE_RESTARTING; }));
+    d.bus.Unplug(d.other);
+    ASSERT_TRUE(d.rig->TickUntil([&] { return d.rig->Button() == u"配置中..."; }, std::chrono::seconds(90)));
+    EXPECT_EQ(d.bus.Path(d.own), pulledNode);
+    EXPECT_EQ(d.filtered->Path(), pulledNode);
+    const Codes codes = d.ReceivedCodes(d.own);
+    ASSERT_GT(codes.size(), BLOCK_READ_REPORTS);
+    EXPECT_EQ(codes[codes.size() - 1 - BLOCK_READ_REPORTS], CMD_CONFIG_CLOSE);
+    EXPECT_TRUE(d.rig->messages.Texts().empty());
+}
+
+// Not following, a filter whose logger has gone does not take the logger
+// that the kernel then gives the same node.
+TEST(PathFilteredAccess, ItsNodeOnAnotherPortIsNotItsLogger) {
+    SimBus bus;
+    const int own = bus.Plug();
+    PathFilteredAccess filtered(bus, bus.Path(own));
+    ASSERT_EQ(filtered.EnumerateLoggers(), std::vector<std::string>{bus.Path(own)});
+    bus.Unplug(own);
+    const int stranger = bus.Plug();
+    ASSERT_EQ(bus.Path(stranger), filtered.Path());
+    EXPECT_TRUE(filtered.EnumerateLoggers().empty());
 }
 
 }  // namespace

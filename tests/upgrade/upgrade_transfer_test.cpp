@@ -85,4 +85,52 @@ TEST_F(UpgradeTransferTest, AnotherCommandAnsweringABlockOrTheCloseIsARefusal) {
     EXPECT_EQ(transfer_.phase(), UpgradeTransfer::Phase::NotStarted);
 }
 
+// A report written again may be answered once for each copy, and nothing in
+// an answer says which report it answers: the next report waits for every
+// copy's answer (those dropped before a write count), and a wrong sum after
+// any report went twice is judged only once no right one follows it.
+TEST_F(UpgradeTransferTest, AReportWrittenAgainWaitsForEveryCopysAnswer) {
+    const uint32_t sum = ImageChecksum(image_.bytes.data(), SIZE);
+    const auto judge = [&](uint32_t answerSum = 0) { return transfer_.Judge(Answer(CMD_FIRMWARE, answerSum).data()); };
+    transfer_.NextReport();
+    transfer_.Resent();
+    EXPECT_EQ(judge(), Verdict::AwaitAnother);
+    EXPECT_EQ(judge(), Verdict::Accepted);
+
+    transfer_.NextReport();
+    transfer_.Resent();
+    transfer_.Dropped(1);  // the first copy's answer came before the second was written
+    EXPECT_EQ(judge(), Verdict::Accepted);
+
+    transfer_.NextReport();
+    transfer_.Resent();
+    EXPECT_EQ(judge(), Verdict::AwaitAnother);
+    EXPECT_EQ(transfer_.Quiet(), Verdict::Accepted);  // the second copy's answer never came
+
+    EXPECT_EQ(transfer_.NextReport().kind, Kind::Close);
+    EXPECT_EQ(judge(0), Verdict::AwaitAnother);        // the last block's, behind its time
+    EXPECT_EQ(judge(sum + 1), Verdict::AwaitAnother);  // nor this one
+    EXPECT_EQ(judge(sum), Verdict::Accepted);
+    EXPECT_EQ(transfer_.NextReport().kind, Kind::Restart);
+}
+
+TEST_F(UpgradeTransferTest, AWrongSumStandsWhenNoReportWentTwiceOrNoRightOneFollows) {
+    for (const bool resent : {false, true}) {
+        SCOPED_TRACE(resent);
+        transfer_.Start();
+        while (transfer_.NextReport().kind == Kind::Block) {
+            if (resent) transfer_.Resent();
+            transfer_.Judge(Answer(CMD_FIRMWARE).data());
+            transfer_.Judge(Answer(CMD_FIRMWARE).data());
+        }
+        const Verdict verdict = transfer_.Judge(Answer(CMD_FIRMWARE, 1).data());
+        if (resent) {
+            EXPECT_EQ(verdict, Verdict::AwaitAnother);
+            EXPECT_EQ(transfer_.Quiet(), Verdict::ChecksumWrong);
+        } else {
+            EXPECT_EQ(verdict, Verdict::ChecksumWrong);
+        }
+    }
+}
+
 }  // namespace

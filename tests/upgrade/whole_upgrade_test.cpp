@@ -145,6 +145,44 @@ TEST(WholeUpgrade, ABlockWhoseWriteTheLoggerHoldsGoesOnce) {
     EXPECT_TRUE(rig.messages.Texts().empty());
 }
 
+// A logger that answers one upgrade report late (past the reader's wait, as
+// while it erases its flash) is sent that report again, and then answers both
+// copies. No answer is taken for another report's: every later block goes
+// once, the close is judged by its own answer, and the restart follows.
+TEST(WholeUpgrade, AnAnswerLateByMoreThanTheWaitIsTakenForNoOtherReport) {
+    using namespace std::chrono_literals;
+    struct Case {
+        size_t report;  // of the upgrade, 0-based: blocks, then the close
+        std::chrono::milliseconds late;
+        size_t copies;  // of that report
+    };
+    const Case cases[] = {{0, 1200ms, 2}, {500, 1200ms, 2}, {IMAGE_BLOCKS - 1, 1200ms, 2}, {500, 2500ms, 3},
+                          {IMAGE_BLOCKS, 1200ms, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        SCOPED_TRACE(c.late.count());
+        WaitDrivenClock clock;
+        DialogRig rig;
+        const int id = PlugForUpgrade(rig, LoggerWith(0x5010, 1));
+        rig.bus.Modify(id, [&](SimLogger& l) {
+            l.faults.lateAnswerReport = static_cast<int>(l.Received().size() + c.report + 1);
+            l.faults.lateAnswerDelay = c.late;
+        });
+        rig.Click(IDC_CONFIGURE);
+        rig.Tick();
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..." || !rig.messages.Texts().empty(); }, 60s));
+        EXPECT_TRUE(rig.messages.Texts().empty());
+
+        std::vector<Report> reports = UpgradeReports(rig.bus.Received(id));
+        ASSERT_GT(reports.size(), c.report + c.copies);
+        for (size_t i = 1; i < c.copies; ++i) EXPECT_EQ(reports[c.report + i], reports[c.report]);
+        reports.erase(reports.begin() + static_cast<long>(c.report) + 1,
+                      reports.begin() + static_cast<long>(c.report + c.copies));
+        ExpectWholeImage(reports, *g_noiseImage.image);
+        EXPECT_EQ(LastCodes(rig.ReceivedCodes(id), WrittenConfigurationEnd().size()), WrittenConfigurationEnd());
+    }
+}
+
 // A logger whose writes all end in errors from the middle of the image on
 // (refused at once, or each after the kernel's 5 s) is let go of as an
 // unplugged one: the upgrade ends as interrupted, the button asks for a

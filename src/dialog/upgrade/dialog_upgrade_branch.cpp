@@ -28,20 +28,28 @@ void DialogUpgradeBranch::HoldOffSleep(std::u16string_view loggerName) {
                         "older logger, the tool sends the image again from the start.");
 }
 
-void DialogUpgradeBranch::SendUpgradeStep(bool resend) { dialog_.SendUpgradeStep(resend); }
+void DialogUpgradeBranch::SendUpgradeStep(bool resend) {
+    if (resend) dialog_.Transfer().Resent();
+    dialog_.SendUpgradeStep(resend);
+}
 
 bool DialogUpgradeBranch::FirstReportDue() {
     return g_upgradeState.load(std::memory_order_acquire) == UPGRADE_SENDING && g_imageSize.load() != 0 &&
            dialog_.Transfer().phase() == UpgradeTransfer::Phase::NotStarted;
 }
 
-bool DialogUpgradeBranch::JudgeUpgradeReply() {
-    switch (dialog_.Transfer().Judge(g_inReport.data())) {
-    case UpgradeTransfer::Verdict::Accepted: return true;
-    case UpgradeTransfer::Verdict::Refused: EndUpgrade(UpgradeOutcome::Refused, u"升级操作被拒绝!"); return false;
-    case UpgradeTransfer::Verdict::ChecksumWrong:
-        EndUpgrade(UpgradeOutcome::ChecksumWrong, u"升级失败:固件校验错误!");
-        return false;
+UpgradeBranch::Next DialogUpgradeBranch::Follow(UpgradeTransfer::Verdict verdict) {
+    switch (verdict) {
+    case UpgradeTransfer::Verdict::Accepted: return Next::Send;
+    case UpgradeTransfer::Verdict::AwaitAnother: return Next::AwaitAnother;
+    case UpgradeTransfer::Verdict::Refused: EndUpgrade(UpgradeOutcome::Refused, u"升级操作被拒绝!"); break;
+    case UpgradeTransfer::Verdict::ChecksumWrong: EndUpgrade(UpgradeOutcome::ChecksumWrong, u"升级失败:固件校验错误!"); break;
     }
-    return true;
+    return Next::Nothing;
 }
+
+UpgradeBranch::Next DialogUpgradeBranch::JudgeUpgradeReply() { return Follow(dialog_.Transfer().Judge(g_inReport.data())); }
+
+UpgradeBranch::Next DialogUpgradeBranch::UpgradeAnswersQuiet() { return Follow(dialog_.Transfer().Quiet()); }
+
+void DialogUpgradeBranch::UpgradeAnswersDropped(int count) { dialog_.Transfer().Dropped(count); }

@@ -5,6 +5,7 @@
 #include "dialog/dialog_events.h"
 #include "hid/upgrade_branch.h"
 #include "platform/sleep_inhibitor.h"
+#include "upgrade/upgrade_transfer.h"
 
 class CUSBDlg;
 
@@ -15,7 +16,9 @@ public:
     explicit DialogUpgradeBranch(CUSBDlg& dialog) : dialog_(dialog) {}
 
     void SendUpgradeStep(bool resend) override;
-    bool JudgeUpgradeReply() override;
+    Next JudgeUpgradeReply() override;
+    Next UpgradeAnswersQuiet() override;
+    void UpgradeAnswersDropped(int count) override;
     bool FirstReportDue() override;
 
     // The machine stays awake while the image goes: a suspend, a shutdown or
@@ -36,6 +39,8 @@ public:
     bool EndUpgrade(UpgradeOutcome outcome, std::u16string_view message);
 
 private:
+    Next Follow(UpgradeTransfer::Verdict verdict);
+
     CUSBDlg& dialog_;
     SleepHold sleepHold_;
 };
