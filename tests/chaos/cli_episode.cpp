@@ -517,7 +517,7 @@ private:
                 configuredAfter = configuredAfter || (restarted && r[REPORT_CODE] == CMD_CONFIG_CLOSE);
             }
             if (imageBegun && !restarted) Fault(p.deviceId + " was left with part of its image");
-            if (restarted && !configuredAfter && stopRequests_ < 2) {
+            if (restarted && !configuredAfter && stop_.Count() < 2) {
                 Fault(p.deviceId + " was not configured after its upgrade's restart");
             }
         }
