@@ -34,7 +34,9 @@ mount -t devtmpfs devtmpfs /dev
 # What udev or systemd would make on a real system: the workers of `--all`
 # read their profile as /dev/fd/N.
 ln -s /proc/self/fd /dev/fd
-mkdir -p /tmp /run && mount -t tmpfs tmpfs /tmp && mount -t tmpfs tmpfs /run
+# /run as a system has it: root's alone to write.
+mkdir -p /tmp /run && mount -t tmpfs tmpfs /tmp && mount -t tmpfs -o mode=755 tmpfs /run
+mkdir -p /home/tech && chown 1000:1000 /home/tech && chmod 700 /home/tech
 
 part "one logger"
 # Order matters: no modules.dep here. Without hid-generic no driver binds and

@@ -74,8 +74,10 @@ cp "$shipped_rule" etc/udev/rules.d/
 grep '^KERNEL==' "$shipped_rule" | sed 's/TAG+="uaccess"/GROUP="loggers", MODE="0660"/' > etc/udev/rules.d/71-e2e-loggers-group.rules
 grep -q 'GROUP="loggers"' etc/udev/rules.d/71-e2e-loggers-group.rules ||
     { echo "FAIL: the shipped rule no longer ends in TAG+=\"uaccess\": the test rule could not be made from it"; exit 1; }
-# The plain user the watch runs as: a technician in the loggers' group.
-printf 'root:x:0:0::/root:/bin/sh\ntech:x:1000:1000::/tmp:/bin/sh\n' > etc/passwd
+# The plain user the watch runs as: a technician in the loggers' group, with
+# a home of their own (the tool keeps its guard there when the user has no
+# /run/user/<uid>, as here, without logind).
+printf 'root:x:0:0::/root:/bin/sh\ntech:x:1000:1000::/home/tech:/bin/sh\n' > etc/passwd
 printf 'root:x:0:\ntech:x:1000:\nloggers:x:1001:tech\n' > etc/group
 echo /bin/sh > etc/shells
 "$build/$images_writer" e2e/firmware
