@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/same_action.h"
 #include "platform/waits.h"
 
 // How the command line is asked to stop: by a signal (SIGHUP when its
@@ -18,17 +19,12 @@
 // second ends it sooner, but never while a firmware image is being sent nor
 // between a configuration's first record and its closing command.
 //
-// One action of the user's is one request, however many signals it makes:
-// a terminal's Ctrl-C reaches the whole foreground process group, `timeout`
-// signals its command and then its group, `systemctl stop` every process of
-// the unit, a session's end sends SIGTERM and then SIGHUP. Requests that come
-// within SAME_ACTION_SPAN of the previous one are therefore the same action;
-// and a worker of --all, which hears its parent's requests forwarded as well
-// as its own signals, counts the larger of the two counts, never their sum.
+// One action of the user's is one request, however many signals it makes
+// (SAME_ACTION_SPAN); and a worker of --all, which hears its parent's
+// requests forwarded as well as its own signals, counts the larger of the
+// two counts, never their sum.
 class StopRequests {
 public:
-    static constexpr std::chrono::seconds SAME_ACTION_SPAN{1};
-
     // From any thread; `why` says what asked ("SIGTERM").
     void Request(const std::string& why);
     // The count of requests the parent of a worker has had, forwarded to it.

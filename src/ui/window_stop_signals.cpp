@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/same_action.h"
+
 int WindowStopRequests::Count() const {
     std::lock_guard lock(mutex_);
     return count_;
@@ -26,6 +28,10 @@ void WindowStopRequests::SetReceiver(QObject* receiver, std::function<void()> on
 void WindowStopRequests::Request() {
     {
         std::lock_guard lock(mutex_);
+        const MonotonicTime now = Now();
+        const bool sameAction = count_ > 0 && now - last_ < SAME_ACTION_SPAN;
+        last_ = now;
+        if (sameAction) return;
         ++count_;
     }
     Deliver();

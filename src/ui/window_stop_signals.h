@@ -5,11 +5,13 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/waits.h"
+
 // How the window is asked to end other than by a person at it: SIGHUP (the
 // terminal it was started from, or the session, goes), SIGINT and SIGTERM
-// (a session's end, `kill`, a service manager). Each signal is one request,
-// carried to the GUI thread; what the window makes of it is its own (see
-// QtFrontEnd::DoModal).
+// (a session's end, `kill`, a service manager). Each action is one request,
+// however many signals it makes (SAME_ACTION_SPAN), carried to the GUI
+// thread; what the window makes of it is its own (see QtFrontEnd::DoModal).
 class WindowStopRequests {
 public:
     // Requests made so far; from any thread.
@@ -26,6 +28,7 @@ private:
 
     mutable std::mutex mutex_;
     int count_ = 0;
+    MonotonicTime last_{};  // of the last signal
     QObject* receiver_ = nullptr;
     std::function<void()> onRequest_;
 };
