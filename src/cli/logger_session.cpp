@@ -39,7 +39,8 @@ bool ImageWasSent(UpgradeOutcome outcome) {
     case UpgradeOutcome::Restarting:
     case UpgradeOutcome::Refused:
     case UpgradeOutcome::ChecksumWrong:
-    case UpgradeOutcome::Interrupted: return true;
+    case UpgradeOutcome::Interrupted:
+    case UpgradeOutcome::Stalled: return true;
     default: return false;
     }
 }
@@ -346,8 +347,9 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     }
     // The image sent is the one of the logger's type as it was loaded.
     const FirmwareImageSlot* slot = FirmwareImageFor(typeBefore);
-    const bool imageSent = outcome.upgradeStalled || std::any_of(upgrades_.begin(), upgrades_.end(), ImageWasSent);
-    if (slot && slot->image && imageSent) outcome.imageSha256 = ImageSha256(*slot->image);
+    if (slot && slot->image && std::any_of(upgrades_.begin(), upgrades_.end(), ImageWasSent)) {
+        outcome.imageSha256 = ImageSha256(*slot->image);
+    }
     return outcome;
 }
 
