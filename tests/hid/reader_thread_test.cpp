@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 
 #include "hid/command_exchange.h"
@@ -237,6 +238,24 @@ TEST(ReaderThread, TheNotPermittedMessageCarriesTheInstalledRule) {
               std::u16string::npos);
 }
 
+// A clock moved by hand that tells the deadline of the last wait that slept
+// on it: a test moves it to a wait's deadline once that wait has begun.
+class DeadlineSeeingClock : public ManualClock {
+public:
+    bool PassTime(MonotonicTime deadline) override {
+        lastDeadline_.store(deadline);
+        return false;
+    }
+    void Forget() { lastDeadline_.store(MonotonicTime::min()); }
+    std::optional<MonotonicTime> LastDeadline() const {
+        const MonotonicTime deadline = lastDeadline_.load();
+        return deadline == MonotonicTime::min() ? std::nullopt : std::optional(deadline);
+    }
+
+private:
+    std::atomic<MonotonicTime> lastDeadline_{MonotonicTime::min()};
+};
+
 // Told of changes, the reader looks when one comes and otherwise only once a
 // second; a change it was not told of is found by that slow look.
 TEST(ReaderThread, HotPlugIsTakenFromTheChangeSignalAndAMissedOneByTheSlowLook) {
@@ -244,19 +263,20 @@ TEST(ReaderThread, HotPlugIsTakenFromTheChangeSignalAndAMissedOneByTheSlowLook) 
     const auto opened = [] { return g_linkEvent.load() == LINK_OPENED; };
     for (const Signals signals : {Signals::Raised, Signals::Missed}) {
         SCOPED_TRACE(signals == Signals::Raised ? "raised" : "missed");
-        ManualClock clock;
+        DeadlineSeeingClock clock;
         LinkRig rig;
         rig.bus.SetDeviceChangeSignals(signals);
         rig.reader.Start();
-        // The look after the start. The reader may take the clock for its
-        // wait after a move, so the clock goes on until it has looked; from
-        // then on it stands until moved below.
-        for (int step = 0; step < 20 && rig.bus.Enumerations() == 0; ++step) {
-            clock.Advance(50ms);
-            WaitByTheWall([&] { return rig.bus.Enumerations() != 0; }, 200ms);
-        }
+        // The first look comes at once; the clock stands from then on, and
+        // the reader's wait for its next look is seen by its deadline (a
+        // wait that sleeps tells the clock again at each recheck).
+        ASSERT_TRUE(WaitByTheWall([&] { return rig.bus.Enumerations() != 0; }));
+        clock.Forget();
+        ASSERT_TRUE(WaitByTheWall([&] { return clock.LastDeadline().has_value(); }));
         ASSERT_EQ(rig.bus.Enumerations(), 1);
-        clock.Advance(900ms);
+        const MonotonicTime nextLook = *clock.LastDeadline();
+        EXPECT_EQ(nextLook - Now(), std::chrono::seconds(1));
+        clock.Advance(nextLook - Now() - 100ms);
         EXPECT_FALSE(WaitByTheWall([&] { return rig.bus.Enumerations() > 1; }, 100ms));
 
         rig.bus.Plug();
@@ -266,7 +286,7 @@ TEST(ReaderThread, HotPlugIsTakenFromTheChangeSignalAndAMissedOneByTheSlowLook) 
             EXPECT_EQ(rig.bus.Enumerations(), 2);
         } else {
             EXPECT_FALSE(WaitByTheWall(opened, 100ms));
-            clock.Advance(100ms);
+            clock.Advance(nextLook - Now());
             EXPECT_TRUE(WaitByTheWall(opened));
         }
     }
