@@ -19,6 +19,7 @@
 #include "platform/form.h"
 #include "platform/timer_host.h"
 #include "platform/waits.h"
+#include "upgrade/upgrade_plan.h"
 #include "upgrade/upgrade_transfer.h"
 
 struct DeviceParameterBlock;
@@ -127,6 +128,8 @@ public:
 
     // Firmware upgrade (upgrade/).
     bool CheckFirmwareUpgrade();
+    // What Configure would do first for the loaded logger; nothing is armed.
+    UpgradePlan PlannedUpgrade() const;
     // A press of Configure would send the loaded logger an image (as far as
     // can be told before the image is checked against the logger).
     bool UpgradeDue() const;

@@ -11,6 +11,7 @@
 #include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
 #include "upgrade/image_files.h"
+#include "upgrade/upgrade_plan.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ TEST(ImageFiles, AnUpgradeDueWithoutAUsableImageSaysWhyOnceAndConfigures) {
         // First without a trademark: validation refuses before the image is
         // looked at; the press that writes says why there is no upgrade.
         const int id = PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
+        EXPECT_EQ(UpgradeAnnouncement(0x5010, rig.dlg->PlannedUpgrade()),
+                  u"Firmware V5.010 is older than V5.016, but the image \"wind.bin\" in \"" + FromUtf8(folder.path) +
+                      u"\" cannot be used (" + c.problem + u"): Configure writes only the settings.");
         rig.Type(IDC_TRADEMARK, u"");
         rig.Click(IDC_CONFIGURE);
         rig.Tick();
@@ -171,9 +175,12 @@ TEST(ImageFiles, AGoodFileIsWhatTheLoggerReceives) {
     DialogRig rig;
     LoadFirmwareImages(folder.path);
     const int id = PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
+    EXPECT_EQ(UpgradeAnnouncement(0x5010, rig.dlg->PlannedUpgrade()),
+              u"Firmware V5.010: Configure first upgrades it to V5.016 (the image's version), then writes the settings.");
     rig.Click(IDC_CONFIGURE);
     rig.Tick();
     ASSERT_TRUE(rig.TickUntil([&] { return rig.Button() == u"配置中..."; }));
+    EXPECT_TRUE(UpgradeAnnouncement(0x5016, rig.dlg->PlannedUpgrade()).empty());
     EXPECT_EQ(rig.bus.Image(id), image);
     EXPECT_TRUE(rig.messages.Texts().empty());
 }

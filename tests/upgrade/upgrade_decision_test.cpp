@@ -46,6 +46,15 @@ TEST(UpgradeDecision, VersionFamilyTypeAndIdentityDecide) {
         g_imageSent = 560;
         g_imageChecksum = 1234;
 
+        // The plan, asked first, agrees with the decision and arms nothing.
+        g_image = nullptr;
+        const UpgradePlan plan = rig.dlg->PlannedUpgrade();
+        EXPECT_EQ(plan.due, c.image != nullptr || c.mismatch);
+        EXPECT_EQ(plan.usable, c.image != nullptr);
+        EXPECT_EQ(plan.problem.empty(), !c.mismatch);
+        EXPECT_EQ(g_image.load(), nullptr);
+        EXPECT_EQ(g_imageSent.load(), 560u);
+
         EXPECT_EQ(rig.dlg->CheckFirmwareUpgrade(), c.image != nullptr);
         EXPECT_EQ(g_image.load(), c.image ? c.image->image.get() : nullptr);
         EXPECT_EQ(g_imageSize.load(), c.image ? 0xE400u : 0u);

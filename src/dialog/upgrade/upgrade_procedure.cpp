@@ -17,6 +17,7 @@
 #include "platform/utf8.h"
 #include "upgrade/image_files.h"
 #include "upgrade/stored_image.h"
+#include "upgrade/upgrade_plan.h"
 #include "upgrade/upgrade_state.h"
 
 namespace {
@@ -70,10 +71,16 @@ bool CUSBDlg::CheckFirmwareUpgrade() {
     return true;
 }
 
+UpgradePlan CUSBDlg::PlannedUpgrade() const {
+    // A logger that came back from an upgrade still on its old firmware is
+    // configured as it is, for as long as it stays plugged in.
+    if (m_upgradeDidNotTake) return {};
+    return PlanUpgrade({g_fwVersion, g_ch3Type, g_deviceVariant, g_deviceType});
+}
+
 bool CUSBDlg::UpgradeDue() const {
-    if (g_fwVersionHi != UPGRADABLE_VERSION_HIGH) return false;
-    const FirmwareImageSlot* slot = FirmwareImageFor(g_ch3Type);
-    return slot && slot->image && g_fwVersion < slot->image->ImageVersionWord() && !m_upgradeDidNotTake;
+    const UpgradePlan plan = PlannedUpgrade();
+    return plan.due && plan.slot->image;
 }
 
 void CUSBDlg::StartUpgrade() {
