@@ -32,6 +32,10 @@ _datalogger_cli() {
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
+        --require)
+            COMPREPLY=($(compgen -W 'noise wind illuminance' -- "$cur"))
+            return
+            ;;
         --log | --output)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -45,7 +49,7 @@ _datalogger_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --device | --codepage | --firmware-dir | --log | --output)
+            --device | --codepage | --firmware-dir | --log | --output | --require)
                 [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))
                 ((i++))
                 ;;
@@ -69,6 +73,7 @@ _datalogger_cli() {
             check) options="$common --all --json" ;;
             apply) options="$common --all --json --log --no-verify" ;;
             watch) options="$common --json --log --no-verify" ;;
+            images) options="$common --json --require" ;;
             *) options="$common --all --json --output --log --no-verify --version" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -77,7 +82,7 @@ _datalogger_cli() {
 
     case $subcommand in
         '')
-            COMPREPLY=($(compgen -W 'list show apply check watch' -- "$cur"))
+            COMPREPLY=($(compgen -W 'list show apply check watch images' -- "$cur"))
             ;;
         apply | check | watch)
             [[ -n $profile_given ]] && return

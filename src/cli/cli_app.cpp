@@ -5,11 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/code_page_option.h"
 #include "app/usb_app.h"
 #include "cli/cli_status.h"
 #include "cli/cli_subcommands.h"
+#include "cli/images_subcommand.h"
 #include "cli/run_log.h"
 #include "cli/workers.h"
 #include "platform/ansi_code_page.h"
@@ -25,7 +27,7 @@ namespace {
 const char EXIT_STATUSES[] =
     "Exit status:\n"
     "  0  done: written (and verified), or the logger agrees with the profile\n"
-    "  1  check: the logger differs from the profile\n"
+    "  1  check: the logger differs from the profile; images: an image asked for is not usable\n"
     "  2  the command line is wrong, or an output could not be written\n"
     "  3  the profile, or the form it makes, is refused; nothing was written\n"
     "  4  no logger is attached, or not the one asked for\n"
@@ -94,15 +96,17 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     app.add_flag("--all", o.all, "every attached logger, each in a process of its own, side by side");
     app.add_option("--log", o.log, "append one JSON line per logger written to FILE")->type_name("FILE");
     app.add_option("--firmware-dir", o.firmwareDir,
-                   "the folder of the firmware images (noise.bin, wind.bin, illuminance.bin); default: " +
-                       DefaultFirmwareFolder())
+                   "the folder of the firmware images (noise.bin, wind.bin, illuminance.bin), the only one looked "
+                   "in; without it: " +
+                       (context.firmwareDefault.empty() ? FirmwareFoldersText(FirmwareFolders(""))
+                                                        : context.firmwareDefault))
         ->type_name("DIR");
     app.add_flag("--no-verify", o.noVerify, "do not read the logger back after writing");
     app.add_option("--codepage", o.codePage,
                    "the ANSI code page of the logger's texts when the locale's is not the one they were written "
                    "in: " + CodePageChoices() + " (default: " + CodePageDefault() + ")")
         ->type_name("CP");
-    app.add_flag("--json", o.json, "list, check, apply, watch: one JSON object per logger and line; show: a profile");
+    app.add_flag("--json", o.json, "list, check, apply, watch: one JSON object per logger and line; show: a profile; images: one per image");
     app.add_flag("--quiet", o.quiet, "say only errors and the one result line per logger");
     app.add_flag("--verbose", o.verbose, "say each step with each logger: reading, upgrading, writing, verifying");
     app.add_flag("--worker", o.worker, "")->group("");  // one logger of --all; the parent holds the guard
@@ -129,7 +133,15 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     CLI::App* watch = app.add_subcommand("watch", "apply a profile to every logger plugged in, until Ctrl-C");
     watch->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
     watch->add_flag("--json", o.json, jsonHelp);
-    for (CLI::App* sub : {list, show, apply, check, watch}) {
+    CLI::App* images = app.add_subcommand(
+        "images", "the firmware images: where each came from, its size, version, SHA-256, and whether it is usable");
+    std::string requiredImages;
+    images->add_option("--require", requiredImages,
+                       "the images the status tells of: noise, wind, illuminance, separated by commas (default: all "
+                       "three)")
+        ->type_name("NAMES");
+    images->add_flag("--json", o.json, "one JSON object per image and line");
+    for (CLI::App* sub : {list, show, apply, check, watch, images}) {
         sub->footer("The options of datalogger-cli --help go before or after the subcommand.");
     }
 
@@ -144,7 +156,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     } catch (const CLI::ParseError& e) {
         if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
             context.err << "datalogger-cli: unknown subcommand \"" << unknown
-                        << "\"; the subcommands are list, show, apply, check and watch\n";
+                        << "\"; the subcommands are list, show, apply, check, watch and images\n";
         } else {
             context.err << "datalogger-cli: " << e.what() << "\nRun with --help for the options.\n";
         }
@@ -175,6 +187,15 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         context.err << "datalogger-cli: " << (*watch ? "watch" : "list") << " takes every logger already; --all is not for it\n";
         return CLI_USAGE;
     }
+    if (*images && o.all) {
+        context.err << "datalogger-cli: images reads no logger; --all is not for it\n";
+        return CLI_USAGE;
+    }
+    if (app.count("--firmware-dir") > 0 && o.firmwareDir.empty()) {
+        context.err << "datalogger-cli: --firmware-dir needs a folder; without it the images are looked for in "
+                       "the usual folders\n";
+        return CLI_USAGE;
+    }
 
     if (!o.log.empty() && (*apply || *watch)) {
         if (const std::string error = CheckRunLog(o.log); !error.empty()) {
@@ -189,7 +210,20 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         if (!profile) return CLI_INVALID;
         if (!o.profileName.empty()) profile->source = o.profileName;
     }
-    if (context.loadFirmware && !o.firmwareDir.empty()) context.loadFirmware(o.firmwareDir);
+    if (context.loadFirmware) {
+        const std::vector<std::string> folders = context.loadFirmware(o.firmwareDir);
+        // Said once, by the process the user started, not by each worker.
+        if (o.verbose && !o.worker) context.err << "datalogger-cli: firmware images: " << FirmwareFoldersText(folders) << '\n';
+    }
+    if (*images) {
+        std::string error;
+        const auto required = RequiredImages(images->count("--require") > 0 ? std::optional(requiredImages) : std::nullopt, error);
+        if (!required) {
+            context.err << "datalogger-cli: " << error << "\nRun with --help for the options.\n";
+            return CLI_USAGE;
+        }
+        return ListImages(context.out, *required, o.json);
+    }
 
     // The same guard as the window's: the two never write loggers at once.
     // Workers of --all run under their parent's.

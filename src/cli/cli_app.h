@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/stop_requests.h"
 #include "platform/hid_access.h"
@@ -31,8 +32,14 @@ struct CliContext {
     // A line the run wrote could not be kept (its --log line, or show
     // --all's --output): the run's status is then at least CLI_USAGE.
     bool outputLost = false;
-    // Reads the firmware images from the folder --firmware-dir names.
-    std::function<void(const std::string& folder)> loadFirmware;
+    // Loads the firmware images from the folder --firmware-dir names, or,
+    // given none (empty), from where the program looks without one; returns
+    // the folders looked in, first to last, which --verbose names. Unset:
+    // the images already in the slots are used.
+    std::function<std::vector<std::string>(const std::string& given)> loadFirmware;
+    // What --help says is used without --firmware-dir; empty: the folders
+    // the real tool looks in (upgrade/image_files.h).
+    std::string firmwareDefault;
 };
 
 // The whole command line: parses `argv`, takes the start-up guard, runs the

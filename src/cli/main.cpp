@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
 
-    LoadFirmwareImages(DefaultFirmwareFolder());
     HidapiAccess hid;
     // A trace of the link's openings and reports, when asked for: where the
     // time of a plug or an exchange goes. Workers of --all append to it too.
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
     CliContext context{traced ? static_cast<HidAccess&>(*traced) : hid, out, err};
     context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;
-    context.loadFirmware = [](const std::string& folder) { LoadFirmwareImages(folder); };
+    context.loadFirmware = SearchFirmwareImages;
     const int status = RunCli(argc, argv, context);
     out.flush();
     return CloseOutput(outBuffer, err, status);

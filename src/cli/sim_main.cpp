@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/cli_app.h"
 #include "cli/fd_output.h"
@@ -14,6 +16,14 @@
 #include "platform/named_mutex.h"
 #include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
+#include "upgrade/image_files.h"
+
+namespace {
+
+// The stand-ins' place, as the messages and --verbose name it.
+constexpr char STAND_IN_FOLDER[] = "(built-in stand-in images)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     static StopRequests stop;
@@ -26,7 +36,6 @@ int main(int argc, char** argv) {
     // No real logger is driven: a tool the user runs is not another copy.
     const char* scope = std::getenv("DATALOGGER_CLI_SIM_SCOPE");
     SetNamedMutexScope(std::string("cli-sim") + (scope ? scope : ""));
-    InstallStandInImages();
     SimBus bus;
     // The kernel may give a restarted logger another node: the tool must
     // follow it there.
@@ -42,9 +51,21 @@ int main(int argc, char** argv) {
     CliContext context{traced ? static_cast<HidAccess&>(*traced) : bus, out, err};
     context.stop = &stop;
     context.terminal = isatty(STDERR_FILENO) == 1;
+    // The images of a folder the user names, as the real tool takes them;
+    // the built-in stand-ins only when none is named.
+    context.loadFirmware = [](const std::string& given) {
+        if (given.empty()) {
+            InstallStandInImages(STAND_IN_FOLDER);
+            return std::vector<std::string>{STAND_IN_FOLDER};
+        }
+        return SearchFirmwareImages(given);
+    };
+    context.firmwareDefault = "the built-in stand-in images";
     context.helpEnd = std::string("This build drives simulated loggers, never a real one. They are described by the\n"
                                   "environment variable DATALOGGER_CLI_SIM (the workers of --all inherit it):\n") +
-                      SIM_LOGGERS_SYNTAX;
+                      SIM_LOGGERS_SYNTAX +
+                      "Without --firmware-dir it upgrades them with built-in stand-in images; with it, only\n"
+                      "with the images in that folder, as datalogger-cli does.\n";
     const int status = RunCli(argc, argv, context);
     out.flush();
     return CloseOutput(outBuffer, err, status);

@@ -15,6 +15,7 @@
 #include "ui/qt_front_end.h"
 #include "ui/window_command_line.h"
 #include "ui/window_stop_signals.h"
+#include "upgrade/image_files.h"
 
 namespace {
 
@@ -32,18 +33,21 @@ int main(int argc, char** argv) {
     TakeWindowStopSignals();
     std::string firmware = "V5.016";
     std::string type = "illuminance";
+    std::string firmwareFolder;
     const ProgramHelp help{"datalogger-config-demo",
                            "The configuration tool over a simulated logger, plugged in a second after the window\n"
                            "opens: to try the tool without hardware. Nothing is written to a real logger.",
                            "  --firmware VERSION  the simulated logger's firmware, such as V5.010 (default\n"
                            "                      V5.016); one older than V5.016 is upgraded before it is\n"
                            "                      configured, with a stand-in image\n"
+                           "  --firmware-dir DIR  upgrade with the firmware images in DIR instead, the only\n"
+                           "                      folder looked in, as datalogger-config does\n"
                            "  --type TYPE         its third channel: illuminance (default), noise or wind,\n"
                            "                      with +slow for answers 2 ms late, +stale for a logger that\n"
                            "                      restarts from its upgrade still on its old firmware\n"
                            "The logger answers in the next 1 ms USB frame, as a real one does. Right-click the\n"
                            "window to unplug it, plug it in again or plug in a logger of another type.\n"};
-    if (const auto status = TakeProgramOptions(argc, argv, help, {{"--firmware", &firmware}, {"--type", &type}})) {
+    if (const auto status = TakeProgramOptions(argc, argv, help, {{"--firmware", &firmware}, {"--firmware-dir", &firmwareFolder}, {"--type", &type}})) {
         return *status;
     }
     SimBus bus;
@@ -54,7 +58,11 @@ int main(int argc, char** argv) {
     }
     DemoLoggerMenu loggers(bus);
 
-    InstallStandInImages();
+    if (firmwareFolder.empty()) {
+        InstallStandInImages();
+    } else {
+        SearchFirmwareImages(firmwareFolder);
+    }
     // The demo drives no real logger: a tool the user runs beside it is not
     // another copy of it.
     SetNamedMutexScope("demo");

@@ -7,10 +7,12 @@
 
 #include "upgrade/stored_image.h"
 
-std::string ImageSha256(const StoredImage& image) {
+std::string ImageSha256(const StoredImage& image) { return Sha256Hex(image.bytes.data(), image.bytes.size()); }
+
+std::string Sha256Hex(const uint8_t* bytes, size_t size) {
     sha256_ctx context;
     sha256_init(&context);
-    sha256_update(&context, image.bytes.size(), image.bytes.data());
+    sha256_update(&context, size, bytes);
     std::array<uint8_t, SHA256_DIGEST_SIZE> digest{};
     sha256_digest(&context, digest.size(), digest.data());
     std::string hex;

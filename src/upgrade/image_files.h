@@ -2,11 +2,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "upgrade/stored_image.h"
 
-// Where the real program looks for the images when it is given no folder.
+// The package's folder of images, beside the installed program: the
+// manufacturer's files put there by root, for every user.
 std::string DefaultFirmwareFolder();
+
+// The user's own folder of images, $XDG_DATA_HOME/datalogger-config/firmware
+// (~/.local/share/... when $XDG_DATA_HOME is unset or not absolute), where a
+// user installs images without root; empty when the user has no home.
+std::string UserFirmwareFolder();
+
+// The folders the images are looked for in, first to last: `given` alone
+// when the user names one (--firmware-dir), else the user's own folder, then
+// the package's.
+std::vector<std::string> FirmwareFolders(const std::string& given);
+
+// The folders as a user reads them: "A, then B".
+std::string FirmwareFoldersText(const std::vector<std::string>& folders);
 
 // One image file judged: the image, or why it cannot be used.
 struct ImageFileResult {
@@ -24,6 +39,15 @@ ImageFileResult ReadFirmwareImageFile(const std::string& path);
 // none for a type that has none.
 const FirmwareImageSlot* FirmwareImageFor(uint8_t ch3Type);
 
-// Fills the three slots from noise.bin, wind.bin and illuminance.bin in
-// `folder`; a slot whose file is missing or refused stays empty with the reason.
-void LoadFirmwareImages(const std::string& folder);
+// Fills the three slots from noise.bin, wind.bin and illuminance.bin, each
+// from the first of `folders` that holds its file, and records that folder.
+// A file found there but refused is not passed over for one further on: the
+// user learns that the file they put first is bad, instead of silently
+// getting another. A slot whose file is missing or refused stays empty with
+// the reason.
+void LoadFirmwareImages(const std::vector<std::string>& folders);
+
+// The images as every program takes them: from the folder the user names
+// (`given`), else from the user's folder, then the package's
+// (FirmwareFolders). Returns the folders looked in, first to last.
+std::vector<std::string> SearchFirmwareImages(const std::string& given);

@@ -53,7 +53,7 @@ TEST(CliHabits, OptionsGoBeforeOrAfterTheSubcommand) {
                                                           {"--all", "--log", "l.jsonl", "aply", "p.json"}}) {
         EXPECT_EQ(rig.Run(args), CLI_USAGE);
         EXPECT_TRUE(Has(rig.err.str(), "unknown subcommand \"")) << rig.err.str();
-        EXPECT_TRUE(Has(rig.err.str(), "list, show, apply, check and watch")) << rig.err.str();
+        EXPECT_TRUE(Has(rig.err.str(), "list, show, apply, check, watch and images")) << rig.err.str();
     }
 }
 

@@ -25,8 +25,10 @@ public:
         path = mkdtemp(name);
     }
     ~ImageFolder() { fs::remove_all(path); }
-    void Write(const std::string& file, const std::vector<uint8_t>& bytes) const {
-        std::ofstream out(path + "/" + file, std::ios::binary);
+    void Write(const std::string& file, const std::vector<uint8_t>& bytes) const { WriteIn(path, file, bytes); }
+    static void WriteIn(const std::string& folder, const std::string& file, const std::vector<uint8_t>& bytes) {
+        fs::create_directories(folder);
+        std::ofstream out(folder + "/" + file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::string path;
@@ -86,7 +88,7 @@ TEST(ImageFiles, EachSlotIsFilledFromItsOwnFile) {
     ImageFolder folder;
     folder.Write("noise.bin", {STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end()});
     folder.Write("illuminance.bin", {1, 2, 3});
-    LoadFirmwareImages(folder.path);
+    LoadFirmwareImages({folder.path});
     ASSERT_NE(g_noiseImage.image, nullptr);
     EXPECT_EQ(g_noiseImage.image->bytes, STAND_IN_NOISE_IMAGE);
     EXPECT_EQ(g_windImage.image, nullptr);
@@ -102,13 +104,118 @@ TEST(ImageFiles, TwoSlotsHoldingTheSameImageAreBothRefused) {
     folder.Write("noise.bin", WindImage());
     folder.Write("wind.bin", WindImage());
     folder.Write("illuminance.bin", {STAND_IN_ILLUMINANCE_IMAGE.begin(), STAND_IN_ILLUMINANCE_IMAGE.end()});
-    LoadFirmwareImages(folder.path);
+    LoadFirmwareImages({folder.path});
     EXPECT_EQ(g_noiseImage.image, nullptr);
     EXPECT_EQ(g_noiseImage.problem, u"it holds the same image as wind.bin, and each type needs its own");
     EXPECT_EQ(g_windImage.image, nullptr);
     EXPECT_EQ(g_windImage.problem, u"it holds the same image as noise.bin, and each type needs its own");
     ASSERT_NE(g_illuminanceImage.image, nullptr);
     EXPECT_EQ(g_illuminanceImage.image->bytes, STAND_IN_ILLUMINANCE_IMAGE);
+}
+
+// `text` with the user's folder for {U} and the package's for {P}.
+std::u16string WithFolders(std::u16string text, const std::string& user, const std::string& package) {
+    for (const auto& [mark, folder] : {std::pair{std::u16string(u"{U}"), user}, std::pair{std::u16string(u"{P}"), package}}) {
+        for (size_t at = text.find(mark); at != std::u16string::npos; at = text.find(mark)) {
+            text.replace(at, mark.size(), FromUtf8(folder));
+        }
+    }
+    return text;
+}
+
+// Without --firmware-dir a slot's file comes from the first folder that holds
+// it: the user's own, then the package's. A bad file of the user's is told,
+// not passed over for the package's; the rule against two slots holding the
+// same image holds whichever folders the files came from.
+TEST(ImageFiles, EachFileComesFromTheFirstFolderThatHoldsIt) {
+    const std::vector<uint8_t> noise(STAND_IN_NOISE_IMAGE.begin(), STAND_IN_NOISE_IMAGE.end());
+    const std::vector<uint8_t> ownNoise = With(noise, 0x2000, 0x55);  // another build of the same image
+    using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+    struct Slot {
+        const FirmwareImageSlot* slot;
+        char from;                // 'U' the user's folder, 'P' the package's
+        std::u16string problem;   // empty: taken
+        std::vector<uint8_t> bytes;
+    };
+    struct Case {
+        const char* what;
+        Files user, package;
+        std::vector<Slot> slots;
+    };
+    const Case cases[] = {
+        {"the user's folder first", {{"noise.bin", ownNoise}}, {{"noise.bin", noise}, {"wind.bin", WindImage()}},
+         {{&g_noiseImage, 'U', u"", ownNoise}, {&g_windImage, 'P', u"", WindImage()}}},
+        {"in neither", {}, {},
+         {{&g_illuminanceImage, 'U', u"the file does not exist, nor in \"{P}\"", {}}}},
+        {"a bad file of the user's is told", {{"noise.bin", {1, 2, 3}}}, {{"noise.bin", noise}},
+         {{&g_noiseImage, 'U', u"the file has 3 bytes, an image has 58368", {}}}},
+        {"the same image in two slots from two folders", {{"noise.bin", WindImage()}}, {{"wind.bin", WindImage()}},
+         {{&g_noiseImage, 'U', u"it holds the same image as {P}/wind.bin, and each type needs its own", {}},
+          {&g_windImage, 'P', u"it holds the same image as {U}/noise.bin, and each type needs its own", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageFolder data, package;
+        setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+        const std::string user = data.path + "/datalogger-config/firmware";
+        fs::create_directories(user);
+        ASSERT_EQ(FirmwareFolders(""), (std::vector<std::string>{user, DefaultFirmwareFolder()}));
+        for (const auto& [file, bytes] : c.user) ImageFolder::WriteIn(user, file, bytes);
+        for (const auto& [file, bytes] : c.package) package.Write(file, bytes);
+        LoadFirmwareImages({user, package.path});
+        for (const Slot& s : c.slots) {
+            SCOPED_TRACE(s.slot->fileName);
+            EXPECT_EQ(s.slot->folder, s.from == 'U' ? user : package.path);
+            EXPECT_EQ(s.slot->problem, WithFolders(s.problem, user, package.path));
+            ASSERT_EQ(s.slot->image != nullptr, s.problem.empty());
+            if (s.slot->image) {
+                EXPECT_EQ(std::vector<uint8_t>(s.slot->image->bytes.begin(), s.slot->image->bytes.end()), s.bytes);
+            }
+        }
+    }
+}
+
+// The user's folder as the base directory rules place it; a folder the user
+// names is the only one looked in.
+TEST(ImageFiles, TheUsersFolderComesBeforeThePackagesUnlessOneIsNamed) {
+    struct Case {
+        const char* xdgDataHome;  // null: unset
+        std::string user;
+    };
+    const Case cases[] = {
+        {"/data", "/data/datalogger-config/firmware"},
+        {"/data/", "/data/datalogger-config/firmware"},
+        {nullptr, "/home/tester/.local/share/datalogger-config/firmware"},
+        {"", "/home/tester/.local/share/datalogger-config/firmware"},
+        {"relative/data", "/home/tester/.local/share/datalogger-config/firmware"},
+    };
+    setenv("HOME", "/home/tester", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdgDataHome ? c.xdgDataHome : "unset");
+        if (c.xdgDataHome) {
+            setenv("XDG_DATA_HOME", c.xdgDataHome, 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        EXPECT_EQ(UserFirmwareFolder(), c.user);
+        EXPECT_EQ(FirmwareFolders(""), (std::vector<std::string>{c.user, DefaultFirmwareFolder()}));
+        EXPECT_EQ(FirmwareFolders("/given"), std::vector<std::string>{"/given"});
+    }
+}
+
+// A folder named with --firmware-dir is the only one looked in: a good file
+// in the user's folder does not stand in for one missing there.
+TEST(ImageFiles, ANamedFolderIsTheOnlyOneLookedIn) {
+    ImageFolder data, given;
+    setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+    ImageFolder::WriteIn(data.path + "/datalogger-config/firmware", "wind.bin", WindImage());
+    EXPECT_EQ(SearchFirmwareImages(given.path), std::vector<std::string>{given.path});
+    EXPECT_EQ(g_windImage.image, nullptr);
+    EXPECT_EQ(g_windImage.folder, given.path);
+    EXPECT_EQ(g_windImage.problem, u"the file does not exist");
+    SearchFirmwareImages("");
+    ASSERT_NE(g_windImage.image, nullptr);
+    EXPECT_EQ(g_windImage.folder, data.path + "/datalogger-config/firmware");
 }
 
 // The programs look for the images beside themselves: <bindir>/../share/...,
@@ -129,7 +236,7 @@ TEST(ImageFiles, AnUpgradeDueWithoutAUsableImageSaysWhyOnceAndConfigures) {
         ImageFolder folder;
         DialogRig rig;
         if (c.content) folder.Write("wind.bin", *c.content);
-        LoadFirmwareImages(folder.path);
+        LoadFirmwareImages({folder.path});
         const std::u16string message =
             u"The firmware of this logger is older than V5.016, but the firmware image \"wind.bin\" in the folder \"" +
             FromUtf8(folder.path) + u"\" cannot be used: " + c.problem +
@@ -173,7 +280,7 @@ TEST(ImageFiles, AGoodFileIsWhatTheLoggerReceives) {
     image[0x2000] ^= 0xFF;  // not the stand-in: the file's own bytes go out
     folder.Write("wind.bin", image);
     DialogRig rig;
-    LoadFirmwareImages(folder.path);
+    LoadFirmwareImages({folder.path});
     const int id = PlugForUpgrade(rig, LoggerWith(0x5010, CH3_WIND_SPEED));
     EXPECT_EQ(UpgradeAnnouncement(0x5010, rig.dlg->PlannedUpgrade()),
               u"Firmware V5.010: Configure first upgrades it to V5.016 (the image's version), then writes the settings.");
