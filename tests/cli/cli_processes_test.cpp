@@ -140,6 +140,58 @@ TEST(CliProcesses, AllWritesEveryLoggerEachInAProcessOfItsOwn) {
     }
 }
 
+// The simulated tool takes --firmware-dir as the real one does: it upgrades
+// with the images of that folder only, and with its built-in stand-ins only
+// when no folder is named, as its --help says. --verbose names the folder
+// once, not once per worker.
+TEST(CliProcesses, TheSimulatedToolUpgradesOnlyWithTheImagesOfANamedFolder) {
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Line 2"}})");
+    std::vector<uint8_t> own(STAND_IN_WIND_IMAGE.begin(), STAND_IN_WIND_IMAGE.end());
+    own[0x2000] ^= 0xFF;
+    mkdir(rig.Path("own").c_str(), 0700);
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string folder;        // as --verbose names it
+        std::string firmwareAfter;
+        std::string imageSha256;   // empty: no image sent
+    };
+    const Case cases[] = {
+        {"no folder", {}, "(built-in stand-in images)", "V5.016",
+         WrittenSha256(rig.Path("stand-in.bin"), {STAND_IN_WIND_IMAGE.begin(), STAND_IN_WIND_IMAGE.end()})},
+        {"a folder without the image", {"--firmware-dir", "/nonexistent"}, "/nonexistent", "V5.010", ""},
+        {"a folder with an image", {"--firmware-dir", rig.Path("own")}, rig.Path("own"), "V5.016",
+         WrittenSha256(rig.Path("own/wind.bin"), own)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = rig.Path("log.jsonl");
+        std::remove(log.c_str());
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--verbose", "--all", "--log", log, "apply", profile});
+        const Ran ran = RunSimTool("wind@5010,noise", args, rig.Path(""));
+        EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+        EXPECT_EQ(ran.err.rfind("datalogger-cli: firmware images: " + c.folder + "\n", 0), 0u) << ran.err;
+        EXPECT_EQ(ran.err.find("firmware images:", ran.err.find('\n')), std::string::npos) << ran.err;
+        bool seen = false;
+        for (const std::string& line : Lines(Slurp(log))) {
+            const nlohmann::json entry = nlohmann::json::parse(line);
+            if (entry["device_id"] != "SIM-0001") continue;
+            seen = true;
+            EXPECT_EQ(entry["firmware_after"], c.firmwareAfter);
+            EXPECT_EQ(entry.value("image_sha256", ""), c.imageSha256);
+        }
+        EXPECT_TRUE(seen) << Slurp(log);
+    }
+    const Ran help = RunSimTool("", {"--help"}, rig.Path(""));
+    EXPECT_NE(help.out.find("Without --firmware-dir it upgrades them with built-in stand-in images; with it, only\n"
+                            "with the images in that folder"),
+              std::string::npos)
+        << help.out;
+}
+
 // --all reads a profile on standard input once and hands it to its workers;
 // their JSON lines come through as they wrote them.
 TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {

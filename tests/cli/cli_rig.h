@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <streambuf>
@@ -72,6 +74,7 @@ public:
         context.workerProgram = workerProgram;
         context.inFd = inFd;
         context.terminal = terminal;
+        context.loadFirmware = loadFirmware;
         return RunCli(static_cast<int>(argv.size()), argv.data(), context);
     }
 
@@ -92,6 +95,8 @@ public:
     int inFd = 0;
     // Standard error taken for a terminal.
     bool terminal = false;
+    // How the run loads its firmware images; unset: the stand-ins stay.
+    std::function<std::vector<std::string>(const std::string& given)> loadFirmware;
 
 private:
     std::string folder_;
@@ -102,6 +107,18 @@ inline std::string Slurp(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Writes `bytes` into the file `path`; its SHA-256 as sha256sum gives it.
+inline std::string WrittenSha256(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::string sum(64, ' ');
+    if (FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r")) {
+        sum.resize(std::fread(sum.data(), 1, sum.size(), pipe));
+        pclose(pipe);
+    }
+    return sum;
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {
