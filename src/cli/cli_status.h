@@ -5,7 +5,7 @@
 // CLI_DIFFERS, which a failure outranks).
 enum CliStatus : int {
     CLI_OK = 0,              // done: written (and verified), or the logger agrees
-    CLI_DIFFERS = 1,         // check: the logger differs from the profile
+    CLI_DIFFERS = 1,         // check: the logger differs from the profile; images: one asked for is not usable
     CLI_USAGE = 2,           // the command line is wrong, or an output could not be written
     CLI_INVALID = 3,         // the profile, or the form it makes, is refused; nothing written
     CLI_NO_LOGGER = 4,       // no logger attached, or not the one asked for

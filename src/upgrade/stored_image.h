@@ -26,7 +26,7 @@ struct StoredImage {
 // why, so that a logger is never sent bytes that were not made for it.
 struct FirmwareImageSlot {
     std::string fileName;                  // "noise.bin", "wind.bin", "illuminance.bin"
-    std::string folder;                    // where the file was looked for
+    std::string folder;                    // where the file came from (none held it: the first looked in)
     std::unique_ptr<const StoredImage> image;  // none: no usable file
     std::u16string problem;                // why there is none
 

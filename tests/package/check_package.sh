@@ -67,11 +67,12 @@ for program in datalogger-config datalogger-cli; do
     [ -x "$work/tree/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
 done
 
-# The packaged programs look for the firmware images in the packaged folder:
-# beside their own bin folder, wherever the tree is unpacked.
+# The packaged programs look for the firmware images in the packaged folder
+# (after the user's own): beside their own bin folder, wherever the tree is
+# unpacked.
 for program in datalogger-config datalogger-cli; do
     help=$("$work/tree/usr/bin/$program" --help 2>&1) || fail "usr/bin/$program --help fails"
-    folder=$(printf '%s\n' "$help" | tr -s ' \n' ' ' | grep -o 'default: [^ ;)]*firmware' | head -n1 | cut -d' ' -f2)
+    folder=$(printf '%s\n' "$help" | grep -oE '/[^ ;),]*/datalogger-config/firmware' | tail -n1)
     [ "$folder" = "$work/tree/usr/share/datalogger-config/firmware" ] ||
         fail "usr/bin/$program looks for its firmware in ${folder:-no folder it names}, not in the packaged usr/share/datalogger-config/firmware"
 done
