@@ -71,7 +71,9 @@ ImageFacts FactsOf(const FirmwareImageSlot& slot) {
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return {};
     if (size > LARGEST_READ) return {size, {}, {}, {}};
+    // A file this user may not read is known by its size alone.
     std::ifstream in(path, std::ios::binary);
+    if (!in) return {size, {}, {}, {}};
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return {size, {}, {}, {}};
     return FactsOf(bytes.data(), bytes.size());
