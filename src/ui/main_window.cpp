@@ -25,7 +25,9 @@ namespace {
 
 // The status line below the form, in dialog units: its height, the blank
 // below it, and its left edge, that of the form's first column of labels.
-constexpr int STATUS_HEIGHT_DU = 10;
+// Three lines of text: an upgrade announced with an image that cannot be
+// used names the file's folder and why, which takes more than one.
+constexpr int STATUS_HEIGHT_DU = 26;
 constexpr int STATUS_MARGIN_DU = 4;
 constexpr int STATUS_LEFT_DU = 13;
 
@@ -174,12 +176,18 @@ void MainWindow::Apply(size_t index) {
 void MainWindow::ConfigurationEnded(ConfigurationEnd end) {
     OnGui([this, end] {
         std::u16string setting;
-        if (end == ConfigurationEnd::RefusedAfterUpgrade) {
+        if (end == ConfigurationEnd::Refused || end == ConfigurationEnd::RefusedAfterUpgrade) {
             std::vector<Control> controls;
             for (size_t i = 0; i < form_.Count(); ++i) controls.push_back(form_.At(i));
             setting = FieldName(controls, form_.IndexOf(form_.GetFocus()));
         }
         status_->ConfigurationEnded(end, std::move(setting), *controls_[form_.IndexOf(IDC_CONFIGURE)].widget);
+    });
+}
+
+void MainWindow::AnnounceUpgrade(std::u16string announcement) {
+    OnGui([this, announcement = std::move(announcement)]() mutable {
+        status_->AnnounceUpgrade(std::move(announcement), *controls_[form_.IndexOf(IDC_CONFIGURE)].widget);
     });
 }
 

@@ -27,6 +27,9 @@
 #include "platform/english_text.h"
 #include "ui/about_dialog.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
+#include "upgrade/stored_image.h"
+#include "upgrade/upgrade_plan.h"
 
 namespace {
 
@@ -184,6 +187,37 @@ TEST_F(TextFit, TheFormAsItStartsReadsWhole) {
         SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
         rig.form().SetWindowText(IDC_READ_BACK, text);
         ExpectWhole(window->ControlWidget(IDC_READ_BACK), "the read-back line");
+    }
+}
+
+// The status line wraps its longest texts within its lines: an upgrade
+// announced with an image that cannot be used (a folder of the user's own, the
+// longest reason), and a refusal of the setting with the longest name.
+TEST_F(TextFit, TheStatusLinesLongestTextsReadWhole) {
+    DialogRig rig;
+    std::unique_ptr<MainWindow> window(WindowOver(rig.form()));
+    const FirmwareImageSlot slot{"illuminance.bin", "/home/a-technician/.local/share/datalogger-config/firmware",
+                                 nullptr,
+                                 u"its header reads variant 255, type 0xFF, version 0xFFFF, not an image for these "
+                                 u"loggers (variant 255, type 0xFF, version 0x50xx)"};
+    const UpgradePlan unusable{true, &slot, false, 0, slot.problem};
+    std::u16string longestName;
+    for (const ParameterRecordType& type : ParameterRecordTypes()) {
+        const std::u16string name = SettingName(rig.form(), type.code);
+        if (name.size() > longestName.size()) longestName = name;
+    }
+    auto* line = window->findChild<QLabel*>(QStringLiteral("statusLine"));
+    ASSERT_NE(line, nullptr);
+    const QFontMetrics metrics(line->font());
+    for (const std::u16string& text :
+         {UpgradeAnnouncement(0x5010, unusable),
+          StatusLineText(u"写入配置(HID)", true, {ConfigurationEnd::Refused, longestName, {}})}) {
+        const QString shown = QString::fromStdU16String(text);
+        SCOPED_TRACE(shown.toStdString());
+        line->setText(shown);
+        const QRect room = line->contentsRect();
+        EXPECT_LE(line->heightForWidth(room.width()), room.height());
+        for (const QString& word : shown.split(u' ')) EXPECT_LE(metrics.horizontalAdvance(word), room.width());
     }
 }
 
