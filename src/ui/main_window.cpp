@@ -19,6 +19,7 @@
 #include "ui/focus_ring.h"
 #include "ui/form_palette.h"
 #include "ui/qt_message_box_host.h"
+#include "ui/shown_with_english.h"
 #include "ui/status_line.h"
 
 namespace {
@@ -248,6 +249,6 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
         moreEntries_(menu);
         menu.addSeparator();
     }
-    QAction* about = menu.addAction(QString::fromUtf16(IDS_ABOUTBOX_TEXT));
+    QAction* about = menu.addAction(ShownWithEnglish(IDS_ABOUTBOX_TEXT));
     if (menu.exec(event->globalPos()) == about) OnSysCommand(IDM_ABOUTBOX);
 }
