@@ -43,8 +43,11 @@ public:
     // UpgradeAnnouncement); empty when nothing is due or nothing is loaded.
     void AnnounceUpgrade(std::u16string announcement);
     // Asks whether to end the dialog although the image is still being sent;
-    // true ends it. A Yes/No message box unless replaced.
+    // true ends it. The tool's own Yes/No question unless replaced.
     void SetCloseQuestion(std::function<bool(QWidget& parent)> ask);
+    // The upgrade, and the write that follows it, have ended (however they
+    // did): the close question, if open, is withdrawn.
+    void ImageWorkEnded();
 
     // "Open profile..." and "Save profile...", on the context menu and by
     // their shortcuts.

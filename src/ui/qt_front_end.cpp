@@ -36,15 +36,20 @@ public:
     // On the dialog's thread, which decided the plan.
     void DeviceLoaded(const LoadedLogger& logger) override {
         window_.AnnounceUpgrade(UpgradeAnnouncement(logger.firmware, dlg_.PlannedUpgrade()));
+        window_.Profiles().LoggerLoaded();
     }
     void DeviceRefused() override { window_.AnnounceUpgrade({}); }
     void DeviceLost() override { window_.AnnounceUpgrade({}); }
+    // The configuration of a logger back from its upgrade is the last of it.
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
         window_.ConfigurationEnded(EndOf(outcome));
+        window_.ImageWorkEnded();
     }
     // Raised on the reader thread, or the dialog's: the window follows on its own.
     void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) override {
         if (imageEnds_) imageEnds_->TellEnd();
+        // Every outcome but the restart ends the upgrade without a write.
+        if (outcome != UpgradeOutcome::Restarting) window_.ImageWorkEnded();
         switch (outcome) {
         case UpgradeOutcome::Refused:
         case UpgradeOutcome::ChecksumWrong:
