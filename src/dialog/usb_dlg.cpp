@@ -55,6 +55,14 @@ CUSBDlg::~CUSBDlg() {
 }
 
 void CUSBDlg::OnNotify(int id, Notification what) {
+    // The read-back line compares the logger with the form as it was
+    // written; a setting changed since (typed, picked, or put there by a
+    // profile) makes it speak of another form. The button and the two ticks
+    // that only steer the tool's own work change no setting.
+    if (id != IDC_CONFIGURE && id != IDC_LOCK_SETTINGS && id != IDC_AUTO_SETUP &&
+        !m_form.GetWindowText(IDC_READ_BACK).empty()) {
+        SetReadBackLine(u"");
+    }
     for (const MessageMapEntry& entry : MESSAGE_MAP) {
         if (entry.id == id && entry.what == what) {
             (this->*entry.handler)();

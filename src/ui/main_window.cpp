@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -18,29 +17,19 @@
 #include "ui/field_labels.h"
 #include "ui/focus_ring.h"
 #include "ui/form_palette.h"
-#include "ui/qt_message_box_host.h"
+#include "ui/own_questions.h"
+#include "ui/shown_with_english.h"
 #include "ui/status_line.h"
 
 namespace {
 
 // The status line below the form, in dialog units: its height, the blank
 // below it, and its left edge, that of the form's first column of labels.
-constexpr int STATUS_HEIGHT_DU = 10;
+// Three lines of text: an upgrade announced with an image that cannot be
+// used names the file's folder and why, which takes more than one.
+constexpr int STATUS_HEIGHT_DU = 26;
 constexpr int STATUS_MARGIN_DU = 4;
 constexpr int STATUS_LEFT_DU = 13;
-
-// No is the default and the answer to Escape: a stray key press must not cost
-// the logger its firmware.
-bool AskToCloseDuringUpgrade(QWidget& parent) {
-    QMessageBox box(QMessageBox::Warning, QtMessageBoxHost::Caption(),
-                    QStringLiteral("The logger is receiving new firmware. Closing now cuts its image short: "
-                                   "what a logger does with a cut image is not known. If it is found again "
-                                   "as an older logger, the image is sent again from the start.\n\nClose anyway?"),
-                    QMessageBox::Yes | QMessageBox::No, &parent);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
 
 }  // namespace
 
@@ -49,7 +38,7 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       form_(form),
-      closeQuestion_(&AskToCloseDuringUpgrade),
+      closeQuestion_([](QWidget& parent) { return AskOwnQuestion(parent, OwnQuestion::CloseDuringUpgrade); }),
       profiles_(new ProfileMenu(*this, form)) {
     setWindowTitle(caption);
     setWindowIcon(AppIcon());
@@ -132,7 +121,9 @@ void MainWindow::done(int result) {
     if (asking_) return;
     // Ending the dialog stops the reader, and with it the image half sent:
     // the logger would be left without a working firmware. Only the answer
-    // given decides, also when the image has been finished meanwhile.
+    // given decides, also when the image has been finished meanwhile; a
+    // question withdrawn once the upgrade and its write have ended declines,
+    // and the window stays with what became of them.
     if (imageBeingSent_ && imageBeingSent_()) {
         asking_ = true;
         const bool close = closeQuestion_(*this);
@@ -174,12 +165,22 @@ void MainWindow::Apply(size_t index) {
 void MainWindow::ConfigurationEnded(ConfigurationEnd end) {
     OnGui([this, end] {
         std::u16string setting;
-        if (end == ConfigurationEnd::RefusedAfterUpgrade) {
+        if (end == ConfigurationEnd::Refused || end == ConfigurationEnd::RefusedAfterUpgrade) {
             std::vector<Control> controls;
             for (size_t i = 0; i < form_.Count(); ++i) controls.push_back(form_.At(i));
             setting = FieldName(controls, form_.IndexOf(form_.GetFocus()));
         }
         status_->ConfigurationEnded(end, std::move(setting), *controls_[form_.IndexOf(IDC_CONFIGURE)].widget);
+    });
+}
+
+void MainWindow::ImageWorkEnded() {
+    OnGui([this] { WithdrawOwnQuestion(*this, OwnQuestion::CloseDuringUpgrade); });
+}
+
+void MainWindow::AnnounceUpgrade(std::u16string announcement) {
+    OnGui([this, announcement = std::move(announcement)]() mutable {
+        status_->AnnounceUpgrade(std::move(announcement), *controls_[form_.IndexOf(IDC_CONFIGURE)].widget);
     });
 }
 
@@ -240,6 +241,6 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
         moreEntries_(menu);
         menu.addSeparator();
     }
-    QAction* about = menu.addAction(QString::fromUtf16(IDS_ABOUTBOX_TEXT));
+    QAction* about = menu.addAction(ShownWithEnglish(IDS_ABOUTBOX_TEXT));
     if (menu.exec(event->globalPos()) == about) OnSysCommand(IDM_ABOUTBOX);
 }

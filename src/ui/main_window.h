@@ -37,11 +37,17 @@ public:
     // knows it. Unset, the dialog never counts as busy.
     void SetImageBeingSent(std::function<bool()> sending);
     // The configuration the main button shows under way has ended as `end`
-    // says; a field refused after an upgrade is the one with the focus.
+    // says; a field refused is the one with the focus.
     void ConfigurationEnded(ConfigurationEnd end);
+    // What a press of Configure does first for the logger loaded (see
+    // UpgradeAnnouncement); empty when nothing is due or nothing is loaded.
+    void AnnounceUpgrade(std::u16string announcement);
     // Asks whether to end the dialog although the image is still being sent;
-    // true ends it. A Yes/No message box unless replaced.
+    // true ends it. The tool's own Yes/No question unless replaced.
     void SetCloseQuestion(std::function<bool(QWidget& parent)> ask);
+    // The upgrade, and the write that follows it, have ended (however they
+    // did): the close question, if open, is withdrawn.
+    void ImageWorkEnded();
 
     // "Open profile..." and "Save profile...", on the context menu and by
     // their shortcuts.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <string>
@@ -12,7 +11,7 @@
 #include "platform/utf8.h"
 #include "profile/profile_file.h"
 #include "profile/profile_form.h"
-#include "ui/qt_message_box_host.h"
+#include "ui/own_questions.h"
 
 namespace {
 
@@ -30,18 +29,6 @@ void ShowLines(const std::string& lines) {
 
 std::string PathOf(const QString& chosen) { return QFile::encodeName(chosen).toStdString(); }
 
-// Cancel is the default and the answer to Escape.
-bool AskToSaveDefaults(QWidget& parent) {
-    QMessageBox box(QMessageBox::Warning, QtMessageBoxHost::Caption(),
-                    QStringLiteral("No logger has been loaded: the form holds the tool's defaults, not a "
-                                   "logger's settings."),
-                    QMessageBox::Save | QMessageBox::Cancel, &parent);
-    box.setInformativeText(QStringLiteral("Save the defaults as a profile anyway?"));
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Save;
-}
-
 }  // namespace
 
 ProfileMenu::ProfileMenu(QWidget& window, Form& form)
@@ -50,7 +37,7 @@ ProfileMenu::ProfileMenu(QWidget& window, Form& form)
       form_(form),
       open_(new QAction(QStringLiteral("Open profile..."), &window)),
       save_(new QAction(QStringLiteral("Save profile..."), &window)),
-      defaultsQuestion_(&AskToSaveDefaults) {
+      defaultsQuestion_([](QWidget& parent) { return AskOwnQuestion(parent, OwnQuestion::SaveDefaults); }) {
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     window.addAction(open_);
@@ -93,11 +80,22 @@ void ProfileMenu::Open() {
 }
 
 void ProfileMenu::Save() {
-    const bool holdsDefaults = loggerSettingsLoaded_ && !loggerSettingsLoaded_() && !profileOpened_;
-    if (holdsDefaults && !defaultsQuestion_(window_)) return;
+    // What is saved is what the form held when Save was pressed, and what a
+    // question asked about: a logger that loads while the question or the
+    // file dialog is open changes neither.
+    const Profile shown = ProfileFromForm(form_);
+    if (HoldsDefaults() && !defaultsQuestion_(window_)) return;
     const QString chosen = savePath_();
     if (chosen.isEmpty()) return;
-    if (const std::string error = WriteProfileFile(PathOf(chosen), ProfileFromForm(form_)); !error.empty()) {
+    if (const std::string error = WriteProfileFile(PathOf(chosen), shown); !error.empty()) {
         ShowLines(error);
     }
+}
+
+void ProfileMenu::LoggerLoaded() {
+    if (!HoldsDefaults()) WithdrawOwnQuestion(window_, OwnQuestion::SaveDefaults);
+}
+
+bool ProfileMenu::HoldsDefaults() const {
+    return loggerSettingsLoaded_ && !loggerSettingsLoaded_() && !profileOpened_;
 }

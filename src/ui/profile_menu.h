@@ -37,13 +37,20 @@ public:
     // Whether a logger's settings are on the form. Unset, they always are.
     void SetLoggerSettingsLoaded(std::function<bool()> loaded) { loggerSettingsLoaded_ = std::move(loaded); }
     // Asks whether to save a form that holds only the tool's defaults; true
-    // saves. A Save/Cancel message box unless replaced.
+    // saves. The tool's own Save/Cancel question unless replaced.
     void SetDefaultsQuestion(std::function<bool(QWidget& parent)> ask) { defaultsQuestion_ = std::move(ask); }
 
     void Open();
+    // Saves the settings the form shows now, once a file is chosen.
     void Save();
+    // A logger has been loaded: once its settings are on the form, a question
+    // about saving the defaults asks about what is no longer there, and is
+    // withdrawn.
+    void LoggerLoaded();
 
 private:
+    bool HoldsDefaults() const;
+
     QWidget& window_;
     Form& form_;
     QAction* open_;

@@ -24,22 +24,32 @@
 #include "ui/main_window.h"
 #include "ui/image_end_watch.h"
 #include "ui/window_stop_signals.h"
+#include "upgrade/upgrade_plan.h"
 
 namespace {
 
 // What the window learns from the dialog's outcomes besides its form.
 class WindowEvents : public DialogEvents {
 public:
-    WindowEvents(MainWindow& window, ImageEndWatch* imageEnds) : window_(window), imageEnds_(imageEnds) {}
+    WindowEvents(MainWindow& window, const CUSBDlg& dlg, ImageEndWatch* imageEnds)
+        : window_(window), dlg_(dlg), imageEnds_(imageEnds) {}
+    // On the dialog's thread, which decided the plan.
+    void DeviceLoaded(const LoadedLogger& logger) override {
+        window_.AnnounceUpgrade(UpgradeAnnouncement(logger.firmware, dlg_.PlannedUpgrade()));
+        window_.Profiles().LoggerLoaded();
+    }
+    void DeviceRefused() override { window_.AnnounceUpgrade({}); }
+    void DeviceLost() override { window_.AnnounceUpgrade({}); }
+    // The configuration of a logger back from its upgrade is the last of it.
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
-        window_.ConfigurationEnded(outcome == ConfigurationOutcome::Written ? ConfigurationEnd::Written
-                                   : outcome == ConfigurationOutcome::FormInvalidAfterUpgrade
-                                       ? ConfigurationEnd::RefusedAfterUpgrade
-                                       : ConfigurationEnd::Failed);
+        window_.ConfigurationEnded(EndOf(outcome));
+        window_.ImageWorkEnded();
     }
     // Raised on the reader thread, or the dialog's: the window follows on its own.
     void UpgradeFinished(UpgradeOutcome outcome, std::u16string_view) override {
         if (imageEnds_) imageEnds_->TellEnd();
+        // Every outcome but the restart ends the upgrade without a write.
+        if (outcome != UpgradeOutcome::Restarting) window_.ImageWorkEnded();
         switch (outcome) {
         case UpgradeOutcome::Refused:
         case UpgradeOutcome::ChecksumWrong:
@@ -49,7 +59,17 @@ public:
     }
 
 private:
+    static ConfigurationEnd EndOf(ConfigurationOutcome outcome) {
+        switch (outcome) {
+        case ConfigurationOutcome::Written: return ConfigurationEnd::Written;
+        case ConfigurationOutcome::FormInvalid: return ConfigurationEnd::Refused;
+        case ConfigurationOutcome::FormInvalidAfterUpgrade: return ConfigurationEnd::RefusedAfterUpgrade;
+        default: return ConfigurationEnd::Failed;
+        }
+    }
+
     MainWindow& window_;
+    const CUSBDlg& dlg_;
     ImageEndWatch* imageEnds_;
 };
 
@@ -61,7 +81,7 @@ void QtFrontEnd::DoModal(CUSBDlg& dlg) {
     MainWindow window(dlg.form(), caption, DIALOG_WIDTH, DIALOG_HEIGHT);
     // Closing stops the reader; while it sends an image the window asks first.
     window.SetImageBeingSent([&dlg] { return dlg.ImageBeingSent(); });
-    WindowEvents events(window, imageEnds);
+    WindowEvents events(window, dlg, imageEnds);
     dlg.SetEventSink(&events);
     // Asked to end from outside: after every tick, as soon as nothing holds
     // the window. A configuration under way is a tick's, and ends with it.

@@ -10,12 +10,15 @@ namespace {
 
 constexpr char16_t PLUG_HINT[] = u"Plug a logger into a USB port.";
 constexpr char16_t CONFIGURING[] = u"配置中...";
-constexpr char16_t WRITTEN_HINT[] = u"The settings are written. Unplug the logger to configure the next one.";
 constexpr char16_t FAILED_HINT[] = u"The settings were not written. Unplug the logger and plug it in again to retry.";
 constexpr char16_t NOT_UPGRADED_HINT[] =
     u"The firmware was not replaced, and the settings were not written. "
     u"Unplug the logger and plug it in again to retry.";
 constexpr char16_t REFUSED_AFTER_UPGRADE[] = u"upgraded; not written";
+constexpr char16_t REFUSED_SETTING[] =
+    u"Nothing was written: %s was refused. Correct it and press the button to write the settings.";
+constexpr char16_t REFUSED_UNNAMED[] =
+    u"Nothing was written: a setting was refused. Correct it and press the button to write the settings.";
 
 // The share of the image sent, when `button` is the upgrade's progress.
 std::optional<int> UpgradeProgressOf(std::u16string_view button) {
@@ -32,21 +35,25 @@ std::optional<int> UpgradeProgressOf(std::u16string_view button) {
 
 }  // namespace
 
-std::u16string StatusLineText(std::u16string_view button, bool englishWanted, ConfigurationEnd end,
-                              std::u16string_view setting) {
+std::u16string StatusLineText(std::u16string_view button, bool englishWanted, const StatusFacts& facts) {
     // The button's two texts while the dialog has no logger.
     if (button == u"Plug Device" || button == u"Input Device") return PLUG_HINT;
     // The button keeps the text it had when the upgrade ended, or offers
     // the configuration again after a refused field: the line says why.
-    if (end == ConfigurationEnd::NotUpgraded) return NOT_UPGRADED_HINT;
-    if (end == ConfigurationEnd::RefusedAfterUpgrade) {
-        return setting.empty() ? REFUSED_AFTER_UPGRADE : REFUSED_AFTER_UPGRADE + (u": " + std::u16string(setting));
+    switch (facts.end) {
+    case ConfigurationEnd::NotUpgraded: return NOT_UPGRADED_HINT;
+    case ConfigurationEnd::RefusedAfterUpgrade:
+        return facts.setting.empty() ? REFUSED_AFTER_UPGRADE : REFUSED_AFTER_UPGRADE + (u": " + facts.setting);
+    case ConfigurationEnd::Refused:
+        return facts.setting.empty() ? std::u16string(REFUSED_UNNAMED) : FormatText(REFUSED_SETTING, {facts.setting});
+    default: break;
     }
     // The button stays at "配置中..." after the configuration, until the
-    // logger is unplugged: the line says what became of it.
-    if (button == CONFIGURING && end != ConfigurationEnd::None) {
-        return end == ConfigurationEnd::Written ? WRITTEN_HINT : FAILED_HINT;
-    }
+    // logger is unplugged: a failure is said here; a write, by the read-back
+    // line on the form.
+    if (button == CONFIGURING && facts.end == ConfigurationEnd::Failed) return FAILED_HINT;
+    if (button == CONFIGURING && facts.end == ConfigurationEnd::Written) return {};
+    if (button == u"Configure") return facts.upgradeAnnouncement;
     if (!englishWanted) return {};
     if (const std::optional<int> percent = UpgradeProgressOf(button)) {
         return EnglishText(UPGRADE_PROGRESS_TEXT, {*percent});
@@ -57,25 +64,32 @@ std::u16string StatusLineText(std::u16string_view button, bool englishWanted, Co
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("statusLine"));
     setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void StatusLine::FollowButton(const std::u16string& text, QWidget& button) {
     if (followed_ && text == button_) return;
     button_ = text;
-    end_ = ConfigurationEnd::None;
-    setting_.clear();
+    facts_.end = ConfigurationEnd::None;
+    facts_.setting.clear();
     followed_ = true;
     Say(button);
 }
 
 void StatusLine::ConfigurationEnded(ConfigurationEnd end, std::u16string setting, QWidget& button) {
-    end_ = end;
-    setting_ = std::move(setting);
+    facts_.end = end;
+    facts_.setting = std::move(setting);
+    Say(button);
+}
+
+void StatusLine::AnnounceUpgrade(std::u16string announcement, QWidget& button) {
+    facts_.upgradeAnnouncement = std::move(announcement);
     Say(button);
 }
 
 void StatusLine::Say(QWidget& button) {
-    const QString said = QString::fromStdU16String(StatusLineText(button_, !UserReadsChinese(), end_, setting_));
+    const QString said = QString::fromStdU16String(StatusLineText(button_, !UserReadsChinese(), facts_));
     if (said == QLabel::text()) return;
     setText(said);
     button.setAccessibleDescription(said);

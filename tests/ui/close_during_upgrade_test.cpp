@@ -1,8 +1,11 @@
 // Ending the window while a firmware image is sent: the close box, Escape and
-// Enter outside a push button ask first, and the answer decides; at any other
-// time they end the window at once. The window runs as the program runs it,
+// Enter outside a push button ask first, and the answer decides (the question
+// is withdrawn once the upgrade and its write have ended); at any other time
+// they end the window at once. The window runs as the program runs it,
 // through the Qt front end's DoModal, over a simulated logger.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/own_questions.h"
 #include "window_upgrade_session.h"
 
 namespace {
@@ -151,6 +155,75 @@ TEST(CloseDuringUpgrade, TheQuestionsEscapeAndDefaultAnswerAreNo) {
         window.close();
         EXPECT_TRUE(answered);
         EXPECT_TRUE(window.isVisible());
+    }
+}
+
+// The question asked while the image is sent is withdrawn once the upgrade,
+// and the write after it, have ended, however they did: it no longer asks
+// about anything. Withdrawn, it declines, and the window stays with what
+// became of the logger.
+TEST(CloseDuringUpgrade, TheQuestionIsWithdrawnOnceTheUpgradeAndItsWriteHaveEnded) {
+    const struct {
+        const char* what;
+        std::function<void(SimLogger&)> goOn;  // the stalled logger answers again, so
+        const char16_t* boxShown;              // the logger program's box, if any
+    } cases[] = {
+        {"upgraded and written", [](SimLogger& l) { l.faults.silentAnswers = 0; }, nullptr},
+        {"the image refused",
+         [](SimLogger& l) {
+             l.faults.refuseImageReport = BLOCK_READS + STALLED_AT_REPORT + 5;
+             l.faults.silentAnswers = 0;
+         },
+         u"升级操作被拒绝!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowUpgradeSession session;
+        session.answer = [](QWidget& parent) { return AskOwnQuestion(parent, OwnQuestion::CloseDuringUpgrade); };
+        bool asked = false;
+        bool answeredByHand = false;
+        bool stayed = false;
+        QString readBack;
+        session.Run([&](MainWindow& window) {
+            session.StartAndStallTheUpgrade(window);
+            if (testing::Test::HasFatalFailure()) return;
+            // While the question is open the image goes on, the logger
+            // restarts and comes back; nobody answers, unless nothing
+            // withdraws the question at all.
+            QElapsedTimer waited;
+            waited.start();
+            QTimer world;
+            QObject::connect(&world, &QTimer::timeout, [&] {
+                auto* box = window.findChild<QMessageBox*>(QStringLiteral("closeDuringUpgradeQuestion"));
+                if (box && box->isVisible() && !asked) {
+                    asked = true;
+                    session.bus.Modify(session.id, c.goOn);
+                }
+                if (ButtonText(window) == RESTARTING && !session.bus.Present(session.id)) {
+                    session.bus.Replug(session.id);
+                }
+                if (box && box->isVisible() && waited.elapsed() > 30000) {
+                    answeredByHand = true;
+                    box->button(QMessageBox::No)->click();
+                }
+            });
+            world.start(10);
+            window.close();
+            world.stop();
+            stayed = window.isVisible();
+            readBack = qobject_cast<QLabel*>(window.ControlWidget(IDC_READ_BACK))->text();
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(answeredByHand);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(session.questions, 1);
+        if (c.boxShown) {
+            ASSERT_EQ(session.messages.Texts().size(), 1u);
+            EXPECT_EQ(session.messages.Texts()[0], c.boxShown);
+        } else {
+            EXPECT_TRUE(session.messages.Texts().empty());
+            EXPECT_EQ(readBack, QStringLiteral("Written and verified: you can unplug the logger."));
+        }
     }
 }
 

@@ -1,13 +1,17 @@
 // The window's "Open profile..." and "Save profile...": a saved profile opens
 // back into the form over the dialog's own ticks, a profile that does not fit
 // changes nothing and says why in one box, a form that holds only the
-// defaults is saved only when the person confirms it, and both have their
-// shortcuts.
+// defaults is saved only when the person confirms it (a question withdrawn
+// once a logger loads), Save saves what the form held when pressed, and both
+// have their shortcuts.
 // The dialog runs as the program runs it, over a simulated logger.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +27,12 @@
 #include "profile/profile_form.h"
 #include "profile/profile_json.h"
 #include "qt_wait.h"
+#include "params/third_channel.h"
 #include "sim/sim_bus.h"
+#include "support/upgrade_rig.h"
 #include "support/recorded_messages.h"
 #include "ui/main_window.h"
+#include "ui/own_questions.h"
 #include "ui/qt_front_end.h"
 
 namespace {
@@ -48,7 +55,7 @@ class Session {
 public:
     explicit Session(bool withLogger = true) : withLogger_(withLogger) {
         SetHidAccess(&bus);
-        if (withLogger_) bus.Plug();
+        if (withLogger_) id = bus.Plug();
     }
     ~Session() { SetHidAccess(nullptr); }
 
@@ -84,6 +91,7 @@ public:
     }
 
     SimBus bus;
+    int id = -1;  // the logger plugged in first, if any
     QtMessageBoxHost boxes;
     RecordedMessages messages;  // in the place of the Qt boxes: none may wait for a person
     QTemporaryDir dir;
@@ -149,6 +157,84 @@ TEST(ProfileMenu, WithNoLoggerLoadedTheDefaultsAreSavedOnlyWhenThePersonConfirms
         if (confirmed) {
             EXPECT_EQ(FileText(session.path), shown);
         }
+    }
+}
+
+bool LoggerLoaded(MainWindow& window) {
+    return qobject_cast<QPushButton*>(window.ControlWidget(IDC_CONFIGURE))->text() == QStringLiteral("Configure");
+}
+
+// The question about saving the defaults is withdrawn once a logger's
+// settings come onto the form: nothing is saved under it. Asked again, Save
+// saves the logger's settings without a question.
+TEST(ProfileMenu, TheDefaultsQuestionIsWithdrawnOnceALoggerLoads) {
+    Session session(false);
+    bool asked = false;
+    bool answeredByHand = false;
+    std::string loggers;
+    session.Run([&](MainWindow& window, Form& form) {
+        window.Profiles().SetDefaultsQuestion(
+            [](QWidget& parent) { return AskOwnQuestion(parent, OwnQuestion::SaveDefaults); });
+        // Nobody answers: the logger is plugged in while the question is open.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer world;
+        QObject::connect(&world, &QTimer::timeout, [&] {
+            auto* box = window.findChild<QMessageBox*>(QStringLiteral("saveDefaultsQuestion"));
+            if (!box || !box->isVisible()) return;
+            if (!asked) session.bus.Plug();
+            asked = true;
+            // Long after the logger would have loaded: nothing withdrew it.
+            if (waited.elapsed() > 30000) {
+                answeredByHand = true;
+                box->button(QMessageBox::Save)->click();
+            }
+        });
+        world.start(10);
+        window.Profiles().SaveAction()->trigger();
+        world.stop();
+        EXPECT_TRUE(LoggerLoaded(window));
+        EXPECT_FALSE(QFile::exists(session.path));
+        window.Profiles().SetDefaultsQuestion([&](QWidget&) {
+            ++session.defaultsQuestions;
+            return true;
+        });
+        loggers = Shown(form);
+        window.Profiles().SaveAction()->trigger();
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(answeredByHand);
+    EXPECT_EQ(session.defaultsQuestions, 0);
+    EXPECT_EQ(FileText(session.path), loggers);
+}
+
+// Save writes what the form held when it was pressed, what the question (if
+// any) asked about: a logger loaded while the file dialog is open changes
+// nothing of it, whether the form held the defaults or another logger's.
+TEST(ProfileMenu, SaveSavesWhatTheFormHeldWhenItWasPressed) {
+    for (const bool withLogger : {false, true}) {
+        SCOPED_TRACE(withLogger ? "a logger's settings" : "the defaults");
+        Session session(withLogger);
+        session.saveDefaults = true;
+        std::string pressed;
+        std::string loadedMeanwhile;
+        session.Run([&](MainWindow& window, Form& form) {
+            window.Profiles().SetChoosers([] { return QString(); }, [&] {
+                if (withLogger) {
+                    session.bus.Unplug(session.id);
+                    EXPECT_TRUE(ProcessEventsUntil([&] { return !LoggerLoaded(window); }));
+                }
+                session.bus.Plug(LoggerWith(0x5016, CH3_WIND_SPEED));
+                EXPECT_TRUE(ProcessEventsUntil([&] { return LoggerLoaded(window); }));
+                loadedMeanwhile = Shown(form);
+                return session.path;
+            });
+            pressed = Shown(form);
+            window.Profiles().SaveAction()->trigger();
+        });
+        EXPECT_EQ(session.defaultsQuestions, withLogger ? 0 : 1);
+        ASSERT_NE(loadedMeanwhile, pressed);
+        EXPECT_EQ(FileText(session.path), pressed);
     }
 }
 

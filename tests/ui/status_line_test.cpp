@@ -1,6 +1,8 @@
 // The status line below the form through a firmware upgrade of a simulated
-// logger: the English of each of the button's Chinese states, also as the
-// button's accessible description, and the plug hint once the logger is gone.
+// logger: the upgrade announced before the press, the English of each of
+// the button's Chinese states, also as the button's accessible description,
+// what became of a configuration that wrote nothing, and the plug hint once
+// the logger is gone.
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -9,11 +11,13 @@
 
 #include <cstdlib>
 
+#include "upgrade/stored_image.h"
 #include "window_upgrade_session.h"
 
 namespace {
 
 QString StatusText(MainWindow& window) { return window.findChild<QLabel*>(QStringLiteral("statusLine"))->text(); }
+QString ReadBackText(MainWindow& window) { return qobject_cast<QLabel*>(window.ControlWidget(IDC_READ_BACK))->text(); }
 
 // The status line, which the button's accessible description repeats.
 void ExpectStatus(MainWindow& window, const QString& expected) {
@@ -35,7 +39,9 @@ TEST(StatusLine, GivesTheEnglishOfEachStateOfAnUpgradeUnlessTheUserReadsChinese)
         WindowUpgradeSession session;
         session.Run([&](MainWindow& window) {
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
-            ExpectStatus(window, QString());
+            // Before the press, in every locale: what the press does first.
+            ExpectStatus(window, QStringLiteral("Firmware V5.010: Configure first upgrades it to V5.016 (the "
+                                                "image's version), then writes the settings."));
             session.StartAndStallTheUpgrade(window);
             if (testing::Test::HasFatalFailure()) return;
             // The reader's change of the button reaches the window through its loop.
@@ -51,14 +57,14 @@ TEST(StatusLine, GivesTheEnglishOfEachStateOfAnUpgradeUnlessTheUserReadsChinese)
             ExpectStatus(window, english("The logger restarts with its new firmware..."));
             session.bus.Replug(session.id);
             // While it is written the line says so; the button stays as it is
-            // afterwards, and the line says the settings are written.
+            // afterwards, and one line says the settings are written: the
+            // read-back line on the form, and not this one besides.
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURING; }));
-            const QString written =
-                QStringLiteral("The settings are written. Unplug the logger to configure the next one.");
             const QString writing = english("Writing the settings...");
-            EXPECT_TRUE(StatusText(window) == writing || StatusText(window) == written) << StatusText(window).toStdString();
-            ASSERT_TRUE(ProcessEventsUntil([&] { return StatusText(window) == written; }));
-            ExpectStatus(window, written);
+            EXPECT_TRUE(StatusText(window) == writing || StatusText(window).isEmpty()) << StatusText(window).toStdString();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !ReadBackText(window).isEmpty(); }));
+            EXPECT_EQ(ReadBackText(window), QStringLiteral("Written and verified: you can unplug the logger."));
+            ExpectStatus(window, QString());
             session.bus.Unplug(session.id);
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == QStringLiteral("Input Device"); }));
             ExpectStatus(window, QStringLiteral("Plug a logger into a USB port."));
@@ -81,7 +87,9 @@ TEST(StatusLine, SaysWhatBecameOfAnUpgradeThatWroteNoSettings) {
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
             QTest::mouseClick(window.ControlWidget(IDC_CONFIGURE), Qt::LeftButton);
             ASSERT_TRUE(ProcessEventsUntil([&] { return !session.messages.Texts().empty(); }));
-            ASSERT_TRUE(ProcessEventsUntil([&] { return !StatusText(window).isEmpty(); }));
+            // Past the announcement the press took away.
+            ASSERT_TRUE(
+                ProcessEventsUntil([&] { return ButtonText(window) != CONFIGURE && !StatusText(window).isEmpty(); }));
             EXPECT_EQ(ButtonText(window), QStringLiteral("升级中(02%)"));
             ExpectStatus(window, QStringLiteral("The firmware was not replaced, and the settings were not written. "
                                                 "Unplug the logger and plug it in again to retry."));
@@ -107,6 +115,74 @@ TEST(StatusLine, SaysWhatBecameOfAnUpgradeThatWroteNoSettings) {
             ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == QStringLiteral("写入配置(HID)"); }));
             ExpectStatus(window, QStringLiteral("upgraded; not written: High Temp. Alert"));
             EXPECT_EQ(session.messages.Texts().size(), 1u);
+        });
+    }
+}
+
+// While the button offers "Configure" the line says what the press does
+// first, in every locale; a logger unplugged takes its announcement with it.
+TEST(StatusLine, AnnouncesAnUpgradeDueForTheLoggerLoaded) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "zh_CN.UTF-8", 1);
+    const struct {
+        const char* what;
+        uint16_t firmware;
+        bool imageUsable;
+        QString said;
+    } cases[] = {
+        {"due, its image usable", 0x5010, true,
+         QStringLiteral("Firmware V5.010: Configure first upgrades it to V5.016 (the image's version), then writes "
+                        "the settings.")},
+        {"due, its image unusable", 0x5010, false,
+         QStringLiteral("Firmware V5.010 is older than V5.016, but the image \"noise.bin\" in \"/nowhere\" cannot be "
+                        "used (no such file): Configure writes only the settings.")},
+        {"not due", 0x5016, true, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowUpgradeSession session(c.firmware);
+        if (!c.imageUsable) g_noiseImage.Refuse("/nowhere", u"no such file");
+        session.Run([&](MainWindow& window) {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
+            ExpectStatus(window, c.said);
+            session.bus.Unplug(session.id);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == QStringLiteral("Input Device"); }));
+            ExpectStatus(window, QStringLiteral("Plug a logger into a USB port."));
+            session.bus.Plug(LoggerWith(0x5016, 1));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
+            ExpectStatus(window, QString());
+        });
+    }
+}
+
+// A field refused before anything was sent: the button offers "写入配置(HID)"
+// again, and the line says that nothing was written, which setting was
+// refused and that a press retries, in every locale. Corrected, a press writes.
+TEST(StatusLine, AfterARefusedFieldSaysNothingWasWrittenAndThatAPressRetries) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    for (const char* lang : {"de_DE.UTF-8", "zh_CN.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        setenv("LANG", lang, 1);
+        WindowUpgradeSession session(0x5016);
+        session.Run([&](MainWindow& window) {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == CONFIGURE; }));
+            auto* delay = qobject_cast<QLineEdit*>(window.ControlWidget(IDC_START_DELAY));
+            ASSERT_NE(delay, nullptr);
+            delay->selectAll();
+            QTest::keyClicks(delay, QStringLiteral("5000"));
+            QTest::mouseClick(window.ControlWidget(IDC_CONFIGURE), Qt::LeftButton);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonText(window) == QStringLiteral("写入配置(HID)"); }));
+            ExpectStatus(window, QStringLiteral("Nothing was written: Start Delay was refused. Correct it and press "
+                                                "the button to write the settings."));
+            EXPECT_EQ(session.messages.Texts().size(), 1u);
+            delay->selectAll();
+            QTest::keyClicks(delay, QStringLiteral("30"));
+            QTest::mouseClick(window.ControlWidget(IDC_CONFIGURE), Qt::LeftButton);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !ReadBackText(window).isEmpty(); }));
+            EXPECT_EQ(ReadBackText(window), QStringLiteral("Written and verified: you can unplug the logger."));
+            ExpectStatus(window, QString());
         });
     }
 }

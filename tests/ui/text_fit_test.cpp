@@ -5,18 +5,23 @@
 // loggers of each third-channel type, with the widest values a person can
 // give the numeric fields.
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 
 #include "dialog/form_table.h"
@@ -27,6 +32,9 @@
 #include "platform/english_text.h"
 #include "ui/about_dialog.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
+#include "upgrade/stored_image.h"
+#include "upgrade/upgrade_plan.h"
 
 namespace {
 
@@ -187,6 +195,37 @@ TEST_F(TextFit, TheFormAsItStartsReadsWhole) {
     }
 }
 
+// The status line wraps its longest texts within its lines: an upgrade
+// announced with an image that cannot be used (a folder of the user's own, the
+// longest reason), and a refusal of the setting with the longest name.
+TEST_F(TextFit, TheStatusLinesLongestTextsReadWhole) {
+    DialogRig rig;
+    std::unique_ptr<MainWindow> window(WindowOver(rig.form()));
+    const FirmwareImageSlot slot{"illuminance.bin", "/home/a-technician/.local/share/datalogger-config/firmware",
+                                 nullptr,
+                                 u"its header reads variant 255, type 0xFF, version 0xFFFF, not an image for these "
+                                 u"loggers (variant 255, type 0xFF, version 0x50xx)"};
+    const UpgradePlan unusable{true, &slot, false, 0, slot.problem};
+    std::u16string longestName;
+    for (const ParameterRecordType& type : ParameterRecordTypes()) {
+        const std::u16string name = SettingName(rig.form(), type.code);
+        if (name.size() > longestName.size()) longestName = name;
+    }
+    auto* line = window->findChild<QLabel*>(QStringLiteral("statusLine"));
+    ASSERT_NE(line, nullptr);
+    const QFontMetrics metrics(line->font());
+    for (const std::u16string& text :
+         {UpgradeAnnouncement(0x5010, unusable),
+          StatusLineText(u"写入配置(HID)", true, {ConfigurationEnd::Refused, longestName, {}})}) {
+        const QString shown = QString::fromStdU16String(text);
+        SCOPED_TRACE(shown.toStdString());
+        line->setText(shown);
+        const QRect room = line->contentsRect();
+        EXPECT_LE(line->heightForWidth(room.width()), room.height());
+        for (const QString& word : shown.split(u' ')) EXPECT_LE(metrics.horizontalAdvance(word), room.width());
+    }
+}
+
 TEST_F(TextFit, EveryLoggersTextsAndEveryUnitReadWhole) {
     for (const LoggerCase& c : LOGGERS) {
         SCOPED_TRACE(QString::fromUtf16(c.maxRecordingTime).toStdString());
@@ -231,23 +270,71 @@ TEST_F(TextFit, TheAboutBoxReadsWhole) {
     for (QPushButton* button : about.findChildren<QPushButton*>()) ExpectWhole(button, "About button");
 }
 
-// Under a locale that is not Chinese the title and the button carry their
-// English beside the Chinese, which stays whole and first.
-TEST(AboutBox, ItsChineseTextsHaveTheirEnglishBesideThem) {
-    if (UserReadsChinese()) GTEST_SKIP() << "a Chinese locale shows no English";
+// The texts of the window's that open the About box and that it shows.
+struct AboutTexts {
+    QString menuEntry;  // the context menu's entry
+    QString title;
+    QString button;
+    QString buttonTip;
+};
+
+AboutTexts AboutTextsShown() {
+    AboutTexts shown;
+    Form form{MainDialogTemplate()};
+    MainWindow window(form, QString::fromUtf16(DIALOG_CAPTION), DIALOG_WIDTH, DIALOG_HEIGHT);
+    window.show();
+    // The menu runs a loop of its own: it is read, then closed, from there.
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown.menuEntry = menu->actions().last()->text();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), window.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&window, &event);
     CAboutDlg about;
-    EXPECT_EQ(about.windowTitle(), QString::fromUtf16(u"关于FW \u2014 About FW"));
+    shown.title = about.windowTitle();
     const QList<QPushButton*> buttons = about.findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons[0]->text(), QString::fromUtf16(u"确定"));
-    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("OK"));
+    if (buttons.size() == 1) {
+        shown.button = buttons[0]->text();
+        shown.buttonTip = buttons[0]->toolTip();
+    }
+    return shown;
+}
+
+// Outside a Chinese locale the About box's entry, title and button show
+// their English after the Chinese, which stays whole and first; a keyboard
+// user sees it without hovering. A Chinese locale shows the Chinese alone.
+TEST(AboutBox, ItsChineseTextsHaveTheirEnglishBesideThem) {
+    const struct {
+        const char* lang;
+        AboutTexts expected;
+    } cases[] = {
+        {"de_DE.UTF-8",
+         {QString::fromUtf16(u"关于 FW(&A)... \u2014 About FW..."), QString::fromUtf16(u"关于FW \u2014 About FW"),
+          QString::fromUtf16(u"确定 \u2014 OK"), QStringLiteral("OK")}},
+        {"zh_CN.UTF-8",
+         {QString::fromUtf16(u"关于 FW(&A)..."), QString::fromUtf16(u"关于FW"), QString::fromUtf16(u"确定"), QString()}},
+    };
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        setenv("LANG", c.lang, 1);
+        const AboutTexts shown = AboutTextsShown();
+        EXPECT_EQ(shown.menuEntry.toStdString(), c.expected.menuEntry.toStdString());
+        EXPECT_EQ(shown.title.toStdString(), c.expected.title.toStdString());
+        EXPECT_EQ(shown.button.toStdString(), c.expected.button.toStdString());
+        EXPECT_EQ(shown.buttonTip.toStdString(), c.expected.buttonTip.toStdString());
+    }
 }
 
 TEST(AboutBox, NamesEachFirmwareByItsThirdChannel) {
     CAboutDlg about;
     QStringList texts;
     for (const QLabel* label : about.findChildren<QLabel*>()) texts.append(label->text());
-    for (const char* line : {"FW L: illuminance logger", "FW N: noise logger", "FW W: wind speed logger"}) {
+    for (const char* line : {"FW L: illuminance logger", "(light level, in lux or foot-candles)", "FW N: noise logger",
+                             "FW W: wind speed logger"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(line))) << line;
     }
 }

@@ -24,15 +24,16 @@ inline QString ButtonText(MainWindow& window) {
     return qobject_cast<QPushButton*>(window.ControlWidget(IDC_CONFIGURE))->text();
 }
 
-// The program's dialog and window over one simulated logger that is due for
-// an upgrade. Its restart lasts until the test plugs it back, so that every
-// state of the upgrade can be looked at for as long as needed.
+// The program's dialog and window over one simulated noise logger, due for
+// an upgrade unless its `firmware` is already the image's. Its restart lasts
+// until the test plugs it back, so that every state of the upgrade can be
+// looked at for as long as needed.
 class WindowUpgradeSession {
 public:
-    WindowUpgradeSession() {
+    explicit WindowUpgradeSession(uint16_t firmware = 0x5010) {
         SetHidAccess(&bus);
         InstallStandInImages();
-        SimLogger logger = LoggerWith(0x5010, 1);
+        SimLogger logger = LoggerWith(firmware, 1);
         logger.restartDelay = std::chrono::hours(1);
         id = bus.Plug(std::move(logger));
     }
@@ -55,7 +56,9 @@ public:
             }
         };
         CUSBDlg dlg(frontEnd.Timer());
+        form = &dlg.form();
         frontEnd.DoModal(dlg);
+        form = nullptr;
         returned = true;
     }
 
@@ -97,6 +100,7 @@ public:
 
     SimBus bus;
     int id = 0;
+    Form* form = nullptr;  // the dialog's, while it runs
     QtMessageBoxHost boxes;
     RecordedMessages messages;  // in the place of the Qt boxes: none may wait for a person
     std::function<bool(QWidget&)> answer = [](QWidget&) { return false; };
