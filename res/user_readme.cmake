@@ -2,7 +2,9 @@
 # build or test it) as a file of its own, which the package installs as the
 # tool's documentation: the opening paragraph and the sections below, in the
 # README's order. A section renamed in the README without renaming it here
-# fails the build rather than going missing from the documentation.
+# fails the build rather than going missing from the documentation. "Trying
+# it without a logger" is not one of them: the package holds neither the demo
+# nor datalogger-cli-sim, which carry the stand-in firmware images.
 #
 # Usage: cmake -DREADME=<README.md> -DOUTPUT=<file> -P user_readme.cmake
 set(user_sections

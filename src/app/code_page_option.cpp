@@ -89,7 +89,9 @@ std::string CodePageChoices() {
     for (const CodePageChoice& choice : CODE_PAGE_CHOICES) {
         if (!text.empty()) text += ", ";
         text += Numbers(choice);
-        if (!choice.name.empty()) text += " " + std::string(choice.name);
+        // Appended in place: " " + std::string(...) makes GCC 12 at -O2 warn
+        // (-Wrestrict) about its own string header.
+        if (!choice.name.empty()) text.append(" ").append(choice.name);
     }
     return text;
 }

@@ -109,7 +109,9 @@ void LoggerSession::SayMessages() {
     const std::string field = invalid && dlg_ ? RefusedField() : std::string();
     for (const std::u16string& box : boxes) {
         std::string text = ToUtf8(box);
-        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, "\n");
+        // Each "\r\n" loses its '\r'. (Replacing the pair with "\n" makes GCC 12
+        // at -O2 warn, -Wrestrict, about its own string header.)
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
         messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << text << '\n';
     }
     messages_.flush();

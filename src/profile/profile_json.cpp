@@ -1,6 +1,9 @@
 #include "profile/profile_json.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -31,6 +34,28 @@ std::string SyntaxError(const Json::parse_error& e) {
     const std::string_view marker = "parse error at ";
     const size_t at = what.find(marker);
     return ToUtf8(FromUtf8(at == std::string::npos ? what : what.substr(at + marker.size())));
+}
+
+bool IsNumber(SettingKind kind) { return kind == SettingKind::Integer || kind == SettingKind::Decimal; }
+
+// A JSON number as the text typed into its edit, which the form then checks
+// as it checks any text: an integer's digits, or the shortest text that reads
+// back as the same double. A number with a fraction keeps its point ("45.0"),
+// so that a whole-number setting refuses it as it refuses that text.
+std::string NumberText(const Json& value, SettingKind kind) {
+    std::array<char, 32> text{};
+    char* const first = text.data();
+    char* const last = first + text.size();
+    std::to_chars_result written{};
+    if (value.is_number_unsigned()) written = std::to_chars(first, last, value.get<uint64_t>());
+    else if (value.is_number_integer()) written = std::to_chars(first, last, value.get<int64_t>());
+    else written = std::to_chars(first, last, value.get<double>());
+    std::string number(first, written.ptr);
+    if (value.is_number_float() && kind == SettingKind::Integer &&
+        number.find_first_not_of("-0123456789") == std::string::npos) {
+        number += ".0";
+    }
+    return number;
 }
 
 std::string Quoted(const std::string& name) { return Json(name).dump(); }
@@ -146,7 +171,11 @@ private:
             if (value.is_boolean()) profile.Set(*info, value.get<bool>());
             else Problem(where, "must be true or false, not " + Described(value));
         } else if (value.is_string()) {
-            profile.Set(*info, FromUtf8(value.get<std::string>()));
+            profile.Set(*info, CanonicalSpelling(*info, FromUtf8(value.get<std::string>())));
+        } else if (IsNumber(info->kind) && value.is_number()) {
+            profile.Set(*info, FromUtf8(NumberText(value, info->kind)));
+        } else if (IsNumber(info->kind)) {
+            Problem(where, "must be a number or a string, not " + Described(value));
         } else if (value.is_number() || value.is_boolean()) {
             Problem(where, "must be a string: write \"" + value.dump() + "\", not " + value.dump());
         } else {

@@ -9,7 +9,9 @@
 //   { "format": "datalogger-config profile", "version": 1,
 //     "settings": { "time_zone": "UTC+08:00", "enable_alarm": true, ... } }
 // with the names of the settings table, each value a string or, for a check
-// box, true or false.
+// box, true or false. A whole-number or decimal setting also takes a JSON
+// number, and a list some other spellings of its items; both are read as the
+// text the form shows, and written back as that text.
 inline constexpr std::string_view PROFILE_FORMAT = "datalogger-config profile";
 inline constexpr int PROFILE_VERSION = 1;
 

@@ -45,7 +45,8 @@ std::span<const ProfileSettingInfo> ProfileSettings() {
          WithRange("start delay in minutes", IntegerField::StartDelay)},
         {"logging_interval", IDC_LOG_INTERVAL, K::Integer, P::Plain, "",
          WithRange("seconds between two records", IntegerField::LogInterval)},
-        {"temperature_unit", IDC_TEMP_UNIT, K::List, P::Plain, "", "temperature unit: \"℃\" or \"℉\""},
+        {"temperature_unit", IDC_TEMP_UNIT, K::List, P::Plain, "",
+         "temperature unit: \"℃\" or \"℉\", also spelt \"°C\", \"deg C\", \"°F\", \"deg F\""},
         {"temperature_low_alert", IDC_TEMP_LOW, K::Decimal, P::Limits, "temperature_unit",
          "low temperature alert, in the temperature unit"},
         {"temperature_high_alert", IDC_TEMP_HIGH, K::Decimal, P::Limits, "temperature_unit",
@@ -84,6 +85,26 @@ const ProfileSettingInfo* FindProfileSetting(std::string_view name) {
         if (info.name == name) return &info;
     }
     return nullptr;
+}
+
+std::u16string CanonicalSpelling(const ProfileSettingInfo& info, std::u16string_view text) {
+    // The degree sign and a C look like the one character the list holds in
+    // most fonts; "deg C" is what a keyboard without either gives.
+    struct OtherSpelling {
+        int controlId;
+        std::u16string_view typed;
+        std::u16string_view item;
+    };
+    static constexpr OtherSpelling OTHER_SPELLINGS[] = {
+        {IDC_TEMP_UNIT, u"°C", u"℃"},
+        {IDC_TEMP_UNIT, u"°F", u"℉"},
+        {IDC_TEMP_UNIT, u"deg C", u"℃"},
+        {IDC_TEMP_UNIT, u"deg F", u"℉"},
+    };
+    for (const OtherSpelling& other : OTHER_SPELLINGS) {
+        if (other.controlId == info.controlId && other.typed == text) return std::u16string(other.item);
+    }
+    return std::u16string(text);
 }
 
 bool FollowsTheAlarm(const ProfileSettingInfo& info) {

@@ -41,5 +41,9 @@ std::span<const ProfileSettingInfo> ProfileSettings();
 // only while the alarm is on, and a logger with its alarm off takes none.
 bool FollowsTheAlarm(const ProfileSettingInfo& info);
 
+// The value as the form shows it: `text` itself, or the item that another
+// spelling people type stands for ("°C" and "deg C" for "℃").
+std::u16string CanonicalSpelling(const ProfileSettingInfo& info, std::u16string_view text);
+
 // nullptr when no setting has this name.
 const ProfileSettingInfo* FindProfileSetting(std::string_view name);

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
                            "                      folder looked in, as datalogger-config does\n"
                            "  --type TYPE         its third channel: illuminance (default), noise or wind,\n"
                            "                      with +slow for answers 2 ms late, +stale for a logger that\n"
-                           "                      restarts from its upgrade still on its old firmware\n"
+                           "                      restarts from its upgrade still on its old firmware\n",
                            "The logger answers in the next 1 ms USB frame, as a real one does. Right-click the\n"
                            "window to unplug it, plug it in again or plug in a logger of another type.\n"};
     if (const auto status = TakeProgramOptions(argc, argv, help, {{"--firmware", &firmware}, {"--firmware-dir", &firmwareFolder}, {"--type", &type}})) {

@@ -85,11 +85,12 @@ std::optional<int> TakeProgramOptions(int& argc, char** argv, const ProgramHelp&
         std::printf("Usage: %s [OPTIONS]\n\n%.*s\n\nOptions:\n%.*s%s"
                     "  --help              this text\n"
                     "  --version           the version\n"
-                    "The toolkit's own options (-platform, -style, ...) are passed on.\n\n"
+                    "The toolkit's own options (-platform, -style, ...) are passed on.\n\n%.*s%s"
                     "Exit status: 0 when the window was closed, 1 when it could not open (no display,\n"
                     "another copy running), 2 when the command line is wrong.\n",
                     name.c_str(), static_cast<int>(help.summary.size()), help.summary.data(),
-                    static_cast<int>(help.optionLines.size()), help.optionLines.data(), CodePageOptionHelp().c_str());
+                    static_cast<int>(help.optionLines.size()), help.optionLines.data(), CodePageOptionHelp().c_str(),
+                    static_cast<int>(help.notes.size()), help.notes.data(), help.notes.empty() ? "" : "\n");
         return 0;
     }
     if (taken.version) {

@@ -30,11 +30,13 @@ struct TakenOptions {
 TakenOptions TakeOptions(int& argc, char** argv, const std::vector<ValueOption>& options);
 
 // What --help says of a window program: its usage line's name, what it does,
-// and the lines of its own options.
+// the lines of its own options, and a paragraph to follow the options (empty
+// for none).
 struct ProgramHelp {
     std::string_view name;
     std::string_view summary;
     std::string_view optionLines;
+    std::string_view notes = {};
 };
 
 // The options every window program takes: --help, --version, --codepage N

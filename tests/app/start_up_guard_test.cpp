@@ -326,7 +326,7 @@ TEST(GuardFolder, IsOneNoOtherUserCanMakeFirst) {
     const auto own = [user](const std::string& base, const std::string& path, mode_t mode) {
         std::string at = base;
         for (const auto& step : std::filesystem::path(path)) {
-            at += "/" + step.string();
+            at.append("/").append(step.string());
             std::filesystem::create_directory(at);
             chmod(at.c_str(), at == base + "/" + path ? mode : 0700);
             if (getuid() == 0) (void)!chown(at.c_str(), user, user);

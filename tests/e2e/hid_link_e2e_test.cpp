@@ -109,7 +109,10 @@ TEST(HidLinkE2E, APlugIsToldAndTheLoggerOpenedWhenItIs) {
     ASSERT_TRUE(opened);
     ASSERT_FALSE(changes.empty());
     std::string times;
-    for (const double at : changes) times += " " + std::to_string(at).substr(0, std::to_string(at).find('.') + 2);
+    for (const double at : changes) {
+        const std::string text = std::to_string(at);
+        times.append(" ").append(text, 0, text.find('.') + 2);
+    }
     std::printf("from the plug, ms: changes told at%s; LINK_OPENED at %.1f\n", times.c_str(), openedAt);
     reader.Stop();
     SetHidAccess(nullptr);

@@ -48,6 +48,7 @@ expected=(
     usr/share/doc/datalogger-config/changelog.gz
     usr/share/doc/datalogger-config/README.user.md.gz
     usr/share/doc/datalogger-config/copyright
+    usr/share/doc/datalogger-config/examples/cold-room.json
     usr/share/locale/en/LC_MESSAGES/datalogger-config.mo
     usr/share/man/man1/datalogger-cli.1.gz
     usr/share/man/man1/datalogger-config.1.gz
@@ -65,6 +66,11 @@ diff -u --label expected --label package "$work/expected" "$work/files" >"$work/
 
 for program in datalogger-config datalogger-cli; do
     [ -x "$work/tree/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
+done
+# The installed README tells of no program the package does not hold.
+for program in datalogger-cli-sim datalogger-config-demo; do
+    ! zgrep -q -- "$program" "$work/tree/usr/share/doc/datalogger-config/README.user.md.gz" ||
+        fail "the installed README describes $program, which the package does not hold"
 done
 
 # The packaged programs look for the firmware images in the packaged folder

@@ -123,6 +123,57 @@ TEST(ProfileForm, ADisabledFieldIsNamedAndTheRestIsSet) {
     EXPECT_EQ(dialog.rig.Text(IDC_WEBSITE), u"new.example");
 }
 
+// A number where the form takes a number, or another spelling of a
+// temperature unit, is read as the text a person would type for it: the form
+// shows that text, checks it as it checks the text (accepted or refused with
+// the same message), and a profile is written with that text.
+TEST(ProfileForm, NumbersAndOtherSpellingsAreTakenAsTheirText) {
+    const struct {
+        const char* typed;
+        const char* asText;
+        bool accepted;
+    } cases[] = {
+        {R"("start_delay": 45)", R"("start_delay": "45")", true},
+        {R"("start_delay": 5000)", R"("start_delay": "5000")", false},
+        {R"("start_delay": 45.0)", R"("start_delay": "45.0")", false},
+        {R"("logging_interval": 6e1)", R"("logging_interval": "60.0")", false},
+        {R"("logging_interval": 18446744073709551615)", R"("logging_interval": "18446744073709551615")", false},
+        {R"("record_led_duty": -1)", R"("record_led_duty": "-1")", false},
+        {R"("temperature_low_alert": -2)", R"("temperature_low_alert": "-2")", true},
+        {R"("humidity_low_alert": 0.1)", R"("humidity_low_alert": "0.1")", true},
+        {R"("humidity_high_alert": 1e2)", R"("humidity_high_alert": "100")", true},
+        {R"("humidity_high_alert": 100.5)", R"("humidity_high_alert": "100.5")", false},
+        {R"("humidity_high_alert": 55.25)", R"("humidity_high_alert": "55.25")", true},
+        {R"("humidity_high_alert": 1e-7)", R"("humidity_high_alert": "1e-07")", false},
+        {R"("temperature_unit": "°F", "temperature_high_alert": 95)",
+         R"("temperature_unit": "℉", "temperature_high_alert": "95")", true},
+        {R"("temperature_unit": "deg F")", R"("temperature_unit": "℉")", true},
+        {R"("temperature_unit": "°C", "temperature_high_alert": 35.5)",
+         R"("temperature_unit": "℃", "temperature_high_alert": "35.5")", true},
+        {R"("temperature_unit": "deg C")", R"("temperature_unit": "℃")", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Profile typed = Parsed(std::string(c.typed) + R"(, "enable_alarm": true)");
+        const Profile asText = Parsed(std::string(c.asText) + R"(, "enable_alarm": true)");
+        EXPECT_EQ(ProfileToJson(typed), ProfileToJson(asText));
+
+        std::vector<std::u16string> messages[2];
+        std::string shown[2];
+        for (int i = 0; i < 2; ++i) {
+            LoadedDialog dialog;
+            ASSERT_TRUE(dialog.Fill(i == 0 ? typed : asText).ok());
+            dialog.rig.Tick();
+            EXPECT_EQ(dialog.dlg().ValidateForm(), c.accepted);
+            messages[i] = dialog.rig.messages.Texts();
+            shown[i] = ProfileToJson(ProfileFromForm(dialog.rig.form()));
+        }
+        EXPECT_EQ(messages[0], messages[1]);
+        EXPECT_EQ(messages[0].empty(), c.accepted);
+        EXPECT_EQ(shown[0], shown[1]);
+    }
+}
+
 TEST(ProfileForm, ComparesAsTheWindowShowsTheValues) {
     Form form(MainDialogTemplate());
     form.SetCurSel(IDC_DATE_FORMAT, 0);

@@ -45,16 +45,18 @@ TEST(ProfileText, RefusedProfilesSayWhereAndWhy) {
         {"a setting given twice", WithSettings(R"("website": "a", "website": "b")"),
          "p.json: \"website\" is given twice"},
         {"unknown names and wrong types, all of them",
-         WithSettings(R"("time_zon": "UTC+08:00", "enable_alarm": "yes", "start_delay": 30, "website": null,
-                         "trademark": ["a"], "export_csv": 1, "log_interval": "60", "colour": "red")"),
+         WithSettings(R"("time_zon": "UTC+08:00", "enable_alarm": "yes", "start_delay": true, "website": null,
+                         "trademark": ["a"], "export_csv": 1, "log_interval": "60", "colour": "red",
+                         "date_format": 2)"),
          "p.json: settings: unknown setting \"time_zon\"; did you mean \"time_zone\"?\n"
          "p.json: settings.enable_alarm: must be true or false, not \"yes\"\n"
-         "p.json: settings.start_delay: must be a string: write \"30\", not 30\n"
+         "p.json: settings.start_delay: must be a number or a string, not true\n"
          "p.json: settings.website: must be a string, not null\n"
          "p.json: settings.trademark: must be a string, not an array\n"
          "p.json: settings.export_csv: must be true or false, not 1\n"
          "p.json: settings: unknown setting \"log_interval\"; did you mean \"logging_interval\"?\n"
-         "p.json: settings: unknown setting \"colour\""},
+         "p.json: settings: unknown setting \"colour\"\n"
+         "p.json: settings.date_format: must be a string: write \"2\", not 2"},
     };
     for (const BadText& c : cases) {
         SCOPED_TRACE(c.what);

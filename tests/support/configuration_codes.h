@@ -55,6 +55,9 @@ inline std::vector<uint8_t> WrittenConfigurationReports(uint8_t ch3Type = 0) {
 // closing command, then the read of its block.
 inline std::vector<uint8_t> WrittenConfigurationEnd() {
     std::vector<uint8_t> reports = {PARAM_END, CMD_CONFIG_CLOSE};
+    // Room first: GCC 12 at -O2 misreads the growth of a two-byte vector
+    // (-Warray-bounds in its own headers).
+    reports.reserve(reports.size() + BLOCK_READ_REPORTS);
     reports.insert(reports.end(), BLOCK_READ_REPORTS, CMD_READ_PARAMETERS);
     return reports;
 }

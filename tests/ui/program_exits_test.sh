@@ -42,6 +42,9 @@ expect() {
 expect "--help" 0 "" 0 "$demo" --help
 grep -q "^Usage: datalogger-config-demo" "$out/stdout" || fail "--help: $(head -n 1 "$out/stdout")"
 grep -q -- "--codepage N" "$out/stdout" || fail "--help does not name --codepage"
+# The options are one list, up to the line about the toolkit's own.
+stray=$(awk '/^Options:$/ { on = 1; next } /^The toolkit/ { exit } on && !/^  /' "$out/stdout")
+[ -z "$stray" ] || fail "--help: a line within the options that is not an option's: $stray"
 expect "--version" 0 "" 0 "$demo" --version
 grep -qx "datalogger-config-demo V[0-9]*\.[0-9][0-9]" "$out/stdout" || fail "--version: $(cat "$out/stdout")"
 # The reason, and where to look for the options.
