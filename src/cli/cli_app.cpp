@@ -27,8 +27,8 @@ const char EXIT_STATUSES[] =
     "  0  done: written (and verified), or the logger agrees with the profile\n"
     "  1  check: the logger differs from the profile\n"
     "  2  the command line is wrong, or an output could not be written\n"
-    "  3  the profile, or the form it makes, is refused; nothing was written\n"
-    "  4  no logger is attached, or not the one asked for\n"
+    "  3  the profile, or the form it makes, is refused; nothing was written (check: apply would refuse it)\n"
+    "  4  no logger is attached (list: only one asked for with --device), or not the one asked for\n"
     "  5  the logger was refused, went away, or a write or its upgrade failed\n"
     "  6  written, but reading it back shows other values\n"
     "  7  written, but the logger could not be read back\n"
@@ -114,7 +114,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     const char* const profileHelp = "the profile file; - reads it from standard input";
     const char* const jsonHelp =
         "one JSON object per logger and line: path, device_id, name, firmware, outcome, status, differences";
-    CLI::App* list = app.add_subcommand("list", "the attached loggers: path, firmware, third channel, device ID, name");
+    CLI::App* list = app.add_subcommand("list", "the attached loggers: path, firmware, third channel, device ID, name, upgrade due");
     list->add_flag("--json", o.json, jsonHelp);
     CLI::App* show = app.add_subcommand("show", "one logger's settings");
     show->add_flag("--json", o.json, "as a profile that apply takes");
@@ -123,7 +123,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     CLI::App* apply = app.add_subcommand("apply", "write a profile to the logger, upgrading first where due, then read it back");
     apply->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
     apply->add_flag("--json", o.json, jsonHelp);
-    CLI::App* check = app.add_subcommand("check", "compare the logger with a profile and write nothing");
+    CLI::App* check = app.add_subcommand("check", "a dry run of apply: what it would refuse, an upgrade due, what differs; writes nothing");
     check->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
     check->add_flag("--json", o.json, jsonHelp);
     CLI::App* watch = app.add_subcommand("watch", "apply a profile to every logger plugged in, until Ctrl-C");

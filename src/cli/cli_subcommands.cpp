@@ -17,6 +17,7 @@
 #include "cli/progress_relay.h"
 #include "cli/refusal_reason.h"
 #include "cli/run_log.h"
+#include "cli/upgrade_due.h"
 #include "cli/workers.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
@@ -150,12 +151,20 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
 }
 
 int CliSubcommands::List() {
-    const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
-    if (paths.empty()) {
-        c_.err << "datalogger-cli: no logger is attached\n";
-        return CLI_NO_LOGGER;
-    }
     CliStatus status = CLI_OK;
+    std::vector<std::string> paths;
+    if (!o_.device.empty()) {
+        // A logger asked for that is not there is a failure, as for the
+        // other subcommands.
+        const std::optional<std::string> path = Target(status);
+        if (!path) return status;
+        paths = {*path};
+    } else {
+        // No logger at all is an empty list: a script's loop over the lines
+        // runs no times, and the run has not failed.
+        paths = c_.bus.EnumerateLoggers();
+        if (paths.empty() && !o_.quiet) c_.err << "datalogger-cli: no logger is attached\n";
+    }
     for (const std::string& path : paths) {
         if (Stopped()) return Gravest(status, SayStopping());
         LoggerSession session(c_.bus, path, false, c_.err, c_.stop);
@@ -166,12 +175,15 @@ int CliSubcommands::List() {
             continue;
         }
         const LoggerIdentity id = session.Identity();
+        const UpgradePlan plan = session.PlannedUpgrade();
         if (o_.json) {
-            c_.out << ResultJson({id.path, id.deviceId, id.name, id.firmware, "read", CLI_OK, {}}) << '\n';
+            LoggerResult result{id.path, id.deviceId, id.name, id.firmware, "read", CLI_OK, {}};
+            result.upgrade = UpgradeDueJson(plan);
+            c_.out << ResultJson(result) << '\n';
             continue;
         }
         c_.out << id.path << '\t' << id.firmware << '\t' << id.channel << '\t' << id.deviceId << '\t' << id.name
-               << '\n';
+               << '\t' << UpgradeDueText(id.firmware, plan) << '\n';
     }
     return status;
 }
@@ -311,18 +323,38 @@ int CliSubcommands::Check(const Profile& profile) {
         if (o_.json) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
         return status;
     }
+    // The logger as it was read, before the form is filled from the profile.
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
-    status = differences.empty() ? CLI_OK : CLI_DIFFERS;
     const LoggerIdentity id = session.Identity();
+    const UpgradePlan plan = session.PlannedUpgrade();
+    // Then a dry run of apply: the same filling and validation, and nothing
+    // pressed, so that the logger is sent only the block's reads.
+    const ProfileFit fit = session.FillAndValidate(profile);
+    std::vector<std::string> refusals;
+    for (const SettingRefusal& r : fit.refused) {
+        std::string line = "would be refused: " + r.setting + ": " + r.reason;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        refusals.push_back(std::move(line));
+    }
+    status = !fit.ok() ? CLI_INVALID : differences.empty() ? CLI_OK : CLI_DIFFERS;
     if (o_.json) {
-        LoggerResult result{id.path, id.deviceId, id.name, id.firmware, differences.empty() ? "agrees" : "differs",
-                            status, {}};
+        std::string outcome = differences.empty() ? "agrees" : "differs";
+        if (!fit.ok()) {
+            outcome.clear();
+            for (const std::string& r : refusals) outcome += (outcome.empty() ? "" : "; ") + r;
+        }
+        LoggerResult result{id.path, id.deviceId, id.name, id.firmware, outcome, status, {}};
         for (const SettingDifference& d : differences) result.differences.push_back(DifferenceJson(d));
+        result.upgrade = UpgradeDueJson(plan);
         c_.out << ResultJson(result) << '\n';
         return status;
     }
     // Under --all the lines of every logger come together: each names its own.
     const std::string who = o_.worker ? id.deviceId + ": " : std::string();
+    for (const std::string& r : refusals) c_.out << who << r << '\n';
+    if (const std::string upgrade = UpgradeDueText(id.firmware, plan); !upgrade.empty()) {
+        c_.out << who << upgrade << '\n';
+    }
     for (const SettingDifference& d : differences) {
         // The terminal may be watched: the password is never shown.
         if (d.info->name == "pdf_password") {
@@ -332,7 +364,7 @@ int CliSubcommands::Check(const Profile& profile) {
         c_.out << who << d.info->name << ": logger " << JsonText(d.shown) << ", profile " << JsonText(d.profile)
                << (d.units.empty() ? "" : " (" + d.units + ")") << '\n';
     }
-    if (o_.worker && differences.empty()) c_.out << who << "agrees with the profile\n";
+    if (o_.worker && differences.empty() && fit.ok()) c_.out << who << "agrees with the profile\n";
     return status;
 }
 
