@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -51,12 +53,15 @@ private:
     std::ostream& err_;
 };
 
+bool SubcommandGiven(const CLI::App& app) {
+    const std::vector<const CLI::App*> subs = app.get_subcommands({});
+    return std::any_of(subs.begin(), subs.end(), [](const CLI::App* sub) { return sub->parsed(); });
+}
+
 // The word where a subcommand was due that names none; empty when the
 // command line has a subcommand, or no word where one was due.
 std::string UnknownSubcommand(const CLI::App& app, int argc, const char* const* argv) {
-    for (const CLI::App* sub : app.get_subcommands({})) {
-        if (sub->parsed()) return {};
-    }
+    if (SubcommandGiven(app)) return {};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.starts_with("-")) {
@@ -68,6 +73,35 @@ std::string UnknownSubcommand(const CLI::App& app, int argc, const char* const* 
         return word;
     }
     return {};
+}
+
+// The subcommands, as a message names them: "list, show, apply, check or watch".
+std::string SubcommandChoices(const CLI::App& app) {
+    const std::vector<const CLI::App*> subs = app.get_subcommands({});
+    std::string names;
+    for (size_t i = 0; i < subs.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == subs.size() ? " or " : ", ") + subs[i]->get_name();
+    }
+    return names;
+}
+
+// The option library's message in the tool's own style: it begins in lower
+// case, as every other message of the tool ("The following arguments ..."
+// becomes "the following arguments ..."; "PROFILE is required" stays).
+std::string ToolStyle(std::string message) {
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
+        std::islower(static_cast<unsigned char>(message[1]))) {
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    }
+    return message;
+}
+
+// The program as it was run (datalogger-cli, datalogger-cli-sim): the name
+// the usage line of --help shows.
+std::string ProgramName(int argc, const char* const* argv) {
+    if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0') return "datalogger-cli";
+    const std::string_view path = argv[0];
+    return std::string(path.substr(path.rfind('/') + 1));
 }
 
 std::optional<Profile> ReadProfileOrSay(CliContext& c, const std::string& path) {
@@ -82,7 +116,7 @@ std::optional<Profile> ReadProfileOrSay(CliContext& c, const std::string& path) 
 int RunCli(int argc, const char* const* argv, CliContext& context) {
     CliOptions o;
     CLI::App app{"Configures the USB data loggers attached to this computer, from settings profiles.",
-                 "datalogger-cli"};
+                 ProgramName(argc, argv)};
     app.footer(EXIT_STATUSES + (context.helpEnd.empty() ? "" : "\n" + context.helpEnd));
     app.set_version_flag("--version", "datalogger-cli " + ToUtf8(TOOL_VERSION_TEXT));
     app.require_subcommand(1);
@@ -145,8 +179,11 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
             context.err << "datalogger-cli: unknown subcommand \"" << unknown
                         << "\"; the subcommands are list, show, apply, check and watch\n";
+        } else if (e.get_name() == "RequiredError" && !SubcommandGiven(app)) {
+            context.err << "datalogger-cli: a subcommand is required: " << SubcommandChoices(app)
+                        << "\nRun with --help for the options.\n";
         } else {
-            context.err << "datalogger-cli: " << e.what() << "\nRun with --help for the options.\n";
+            context.err << "datalogger-cli: " << ToolStyle(e.what()) << "\nRun with --help for the options.\n";
         }
         return CLI_USAGE;
     }

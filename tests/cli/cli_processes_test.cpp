@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <cstring>
@@ -303,6 +304,8 @@ TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
                              "7  written, but the logger could not be read back"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+    // Named as it was run, not as the tool for real loggers.
+    EXPECT_NE(help.out.find("\nUsage: datalogger-cli-sim [OPTIONS]"), std::string::npos) << help.out;
     const Ran version = RunSimTool("", {"--version"}, rig.Path(""));
     EXPECT_EQ(version.status, CLI_OK);
     EXPECT_EQ(version.out.rfind("datalogger-cli V", 0), 0u) << version.out;
@@ -348,6 +351,70 @@ TEST(CliProcesses, AStopInTheMiddleOfAnImageFinishesTheLoggerFirst) {
             EXPECT_NE(ran.err.find("the logger's firmware upgrade is finished first"), std::string::npos) << ran.err;
         }
     }
+}
+
+// Off a terminal (a log, a pipe) an upgrade's progress is every tenth, in
+// order, each once and naming its logger, whether the run has one logger or
+// each in a worker of --all.
+TEST(CliProcesses, OffATerminalTheProgressIsEveryTenthNamingItsLogger) {
+    std::vector<std::string> expected;
+    for (int tenth = 0; tenth <= 100; tenth += 10) {
+        expected.push_back("/dev/hidraw-sim0: upgrading the firmware: " + std::to_string(tenth) + "%");
+    }
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "--all" : "one logger");
+        CliRig rig;  // for its folder
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+            "settings": {"device_name": "Logged"}})");
+        std::vector<std::string> args = {"apply", profile};
+        if (all) args.insert(args.begin(), "--all");
+        const Ran ran = RunSimTool("noise@5010", args, rig.Path(""));
+        EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+        std::vector<std::string> progress;
+        for (const std::string& line : Lines(ran.err)) {
+            if (line.find("upgrading the firmware") != std::string::npos) progress.push_back(line);
+        }
+        EXPECT_EQ(progress, expected) << ran.err;
+    }
+}
+
+// A stop asked for while a terminal shows the progress in place is said on a
+// line of its own, not written onto the progress line.
+TEST(CliProcesses, AStopIsSaidBelowTheProgressLine) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    std::mutex mutex;
+    std::string shown;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+            const std::lock_guard lock(mutex);
+            shown.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    const auto text = [&] {
+        const std::lock_guard lock(mutex);
+        return shown;
+    };
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Stopped"}})");
+    const Started started = StartSimTool("noise@5010+slow", {"apply", profile}, rig.Path(""), terminal);
+    close(terminal);
+    EXPECT_TRUE(WaitByTheWall([&] { return text().find("] 5%") != std::string::npos; }, std::chrono::seconds(60)))
+        << text();
+    kill(started.pid, SIGINT);
+    const Ran ran = Finish(started);
+    reader.join();  // the terminal's last holder has gone
+    close(master);
+    EXPECT_EQ(ran.status, CLI_OK) << text();
+    const size_t at = shown.find("datalogger-cli: stopping: SIGINT");
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown[at - 1], '\n') << shown;
 }
 
 // SIGTERM (as `timeout` sends it) against a logger that refuses every write
