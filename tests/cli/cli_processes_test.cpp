@@ -98,6 +98,52 @@ Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const 
     return Finish(StartSimTool(loggers, std::move(args), folder));
 }
 
+// A terminal (a pseudo-terminal) for the tool's standard error, and what
+// it has shown, read as it comes.
+class TerminalScreen {
+public:
+    TerminalScreen() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+                const std::lock_guard lock(mutex_);
+                shown_.append(buffer, static_cast<size_t>(n));
+            }
+        });
+    }
+    ~TerminalScreen() {
+        Handed();
+        Ended();
+    }
+    // The terminal's end for the tool; -1 when none could be made.
+    int Terminal() const { return terminal_; }
+    // The tool has its copy: the terminal is gone once the tool has ended.
+    void Handed() {
+        if (terminal_ >= 0) close(terminal_);
+        terminal_ = -1;
+    }
+    std::string Text() {
+        const std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    // Once the tool has ended: all it showed.
+    std::string Ended() {
+        if (reader_.joinable()) reader_.join();  // the terminal's last holder has gone
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+        return Text();
+    }
+
+private:
+    int master_ = -1, terminal_ = -1;
+    std::mutex mutex_;
+    std::string shown_;
+    std::thread reader_;
+};
+
 // Older loggers are upgraded too, one at a time, while the others are
 // written; each is followed to the node it comes back on after its restart
 // (the simulated tool gives a restarted logger a new one).
@@ -172,25 +218,15 @@ TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {
 // the worker sends it, on a line of its own updated in place, and the
 // workers still read the profile their parent handed them.
 TEST(CliProcesses, AllOnATerminalShowsTheUpgradeAsItGoes) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    std::string shown;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
-    });
+    TerminalScreen screen;
+    ASSERT_GE(screen.Terminal(), 0);
     CliRig rig;  // for its folder
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
         "settings": {"device_name": "On a tty"}})");
-    const Started started = StartSimTool("noise@5010,wind", {"--all", "apply", profile}, rig.Path(""), terminal);
-    close(terminal);
+    const Started started = StartSimTool("noise@5010,wind", {"--all", "apply", profile}, rig.Path(""), screen.Terminal());
+    screen.Handed();
     const Ran ran = Finish(started);
-    reader.join();  // the terminal's last holder has gone
-    close(master);
+    const std::string shown = screen.Ended();
     EXPECT_EQ(ran.status, CLI_OK) << shown;
     EXPECT_EQ(Lines(ran.out).size(), 2u) << ran.out;
     EXPECT_NE(shown.find("\r/dev/hidraw-sim0: upgrading the firmware ["), std::string::npos) << shown;
@@ -381,37 +417,20 @@ TEST(CliProcesses, OffATerminalTheProgressIsEveryTenthNamingItsLogger) {
 // A stop asked for while a terminal shows the progress in place is said on a
 // line of its own, not written onto the progress line.
 TEST(CliProcesses, AStopIsSaidBelowTheProgressLine) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    std::mutex mutex;
-    std::string shown;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
-            const std::lock_guard lock(mutex);
-            shown.append(buffer, static_cast<size_t>(n));
-        }
-    });
-    const auto text = [&] {
-        const std::lock_guard lock(mutex);
-        return shown;
-    };
+    TerminalScreen screen;
+    ASSERT_GE(screen.Terminal(), 0);
     CliRig rig;  // for its folder
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
         "settings": {"device_name": "Stopped"}})");
-    const Started started = StartSimTool("noise@5010+slow", {"apply", profile}, rig.Path(""), terminal);
-    close(terminal);
-    EXPECT_TRUE(WaitByTheWall([&] { return text().find("] 5%") != std::string::npos; }, std::chrono::seconds(60)))
-        << text();
+    const Started started = StartSimTool("noise@5010+slow", {"apply", profile}, rig.Path(""), screen.Terminal());
+    screen.Handed();
+    EXPECT_TRUE(WaitByTheWall([&] { return screen.Text().find("] 5%") != std::string::npos; },
+                              std::chrono::seconds(60)))
+        << screen.Text();
     kill(started.pid, SIGINT);
     const Ran ran = Finish(started);
-    reader.join();  // the terminal's last holder has gone
-    close(master);
-    EXPECT_EQ(ran.status, CLI_OK) << text();
+    const std::string shown = screen.Ended();
+    EXPECT_EQ(ran.status, CLI_OK) << shown;
     const size_t at = shown.find("datalogger-cli: stopping: SIGINT");
     ASSERT_NE(at, std::string::npos) << shown;
     EXPECT_EQ(shown[at - 1], '\n') << shown;
