@@ -42,6 +42,11 @@ expect() {
 expect "--help" 0 "" 0 "$demo" --help
 grep -q "^Usage: datalogger-config-demo" "$out/stdout" || fail "--help: $(head -n 1 "$out/stdout")"
 grep -q -- "--codepage N" "$out/stdout" || fail "--help does not name --codepage"
+# The option list is one block, with no paragraph in the middle of it.
+options=$(awk '$0 == "Options:" { on = 1; next } /^[^ ]/ { on = 0 } on' "$out/stdout")
+for option in --firmware --type --codepage --help --version; do
+  grep -q -- "^  $option " <<<"$options" || fail "--help: $option is not in the option list"
+done
 expect "--version" 0 "" 0 "$demo" --version
 grep -qx "datalogger-config-demo V[0-9]*\.[0-9][0-9]" "$out/stdout" || fail "--version: $(cat "$out/stdout")"
 # The reason, and where to look for the options.
