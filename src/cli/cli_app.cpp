@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ const char EXIT_STATUSES[] =
     "  1  check: the logger differs from the profile; images: an image asked for is not usable\n"
     "  2  the command line is wrong, or an output could not be written\n"
     "  3  the profile, or the form it makes, is refused; nothing was written\n"
-    "  4  no logger is attached, or not the one asked for\n"
+    "     (check: apply would refuse it)\n"
+    "  4  no logger is attached, or not the one asked for (list without --device:\n"
+    "     no logger is an empty list, 0)\n"
     "  5  the logger was refused, went away, or a write or its upgrade failed\n"
     "  6  written, but reading it back shows other values\n"
     "  7  written, but the logger could not be read back\n"
@@ -53,12 +57,15 @@ private:
     std::ostream& err_;
 };
 
+bool SubcommandGiven(const CLI::App& app) {
+    const std::vector<const CLI::App*> subs = app.get_subcommands({});
+    return std::any_of(subs.begin(), subs.end(), [](const CLI::App* sub) { return sub->parsed(); });
+}
+
 // The word where a subcommand was due that names none; empty when the
 // command line has a subcommand, or no word where one was due.
 std::string UnknownSubcommand(const CLI::App& app, int argc, const char* const* argv) {
-    for (const CLI::App* sub : app.get_subcommands({})) {
-        if (sub->parsed()) return {};
-    }
+    if (SubcommandGiven(app)) return {};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.starts_with("-")) {
@@ -70,6 +77,35 @@ std::string UnknownSubcommand(const CLI::App& app, int argc, const char* const* 
         return word;
     }
     return {};
+}
+
+// The subcommands, as a message names them: "list, show, apply, check or watch".
+std::string SubcommandNames(const CLI::App& app, const char* lastJoin) {
+    const std::vector<const CLI::App*> subs = app.get_subcommands({});
+    std::string names;
+    for (size_t i = 0; i < subs.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == subs.size() ? lastJoin : ", ") + subs[i]->get_name();
+    }
+    return names;
+}
+
+// The option library's message in the tool's own style: it begins in lower
+// case, as every other message of the tool ("The following arguments ..."
+// becomes "the following arguments ..."; "PROFILE is required" stays).
+std::string ToolStyle(std::string message) {
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
+        std::islower(static_cast<unsigned char>(message[1]))) {
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    }
+    return message;
+}
+
+// The program as it was run (datalogger-cli, datalogger-cli-sim): the name
+// the usage line of --help shows.
+std::string ProgramName(int argc, const char* const* argv) {
+    if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0') return "datalogger-cli";
+    const std::string_view path = argv[0];
+    return std::string(path.substr(path.rfind('/') + 1));
 }
 
 std::optional<Profile> ReadProfileOrSay(CliContext& c, const std::string& path) {
@@ -84,7 +120,7 @@ std::optional<Profile> ReadProfileOrSay(CliContext& c, const std::string& path) 
 int RunCli(int argc, const char* const* argv, CliContext& context) {
     CliOptions o;
     CLI::App app{"Configures the USB data loggers attached to this computer, from settings profiles.",
-                 "datalogger-cli"};
+                 ProgramName(argc, argv)};
     app.footer(EXIT_STATUSES + (context.helpEnd.empty() ? "" : "\n" + context.helpEnd));
     app.set_version_flag("--version", "datalogger-cli " + ToUtf8(TOOL_VERSION_TEXT));
     app.require_subcommand(1);
@@ -118,7 +154,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     const char* const profileHelp = "the profile file; - reads it from standard input";
     const char* const jsonHelp =
         "one JSON object per logger and line: path, device_id, name, firmware, outcome, status, differences";
-    CLI::App* list = app.add_subcommand("list", "the attached loggers: path, firmware, third channel, device ID, name");
+    CLI::App* list = app.add_subcommand("list", "the attached loggers: path, firmware, third channel, device ID, name, upgrade due");
     list->add_flag("--json", o.json, jsonHelp);
     CLI::App* show = app.add_subcommand("show", "one logger's settings");
     show->add_flag("--json", o.json, "as a profile that apply takes");
@@ -127,7 +163,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     CLI::App* apply = app.add_subcommand("apply", "write a profile to the logger, upgrading first where due, then read it back");
     apply->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
     apply->add_flag("--json", o.json, jsonHelp);
-    CLI::App* check = app.add_subcommand("check", "compare the logger with a profile and write nothing");
+    CLI::App* check = app.add_subcommand("check", "a dry run of apply: what it would refuse, an upgrade due, what differs; writes nothing");
     check->add_option("PROFILE", o.profile, profileHelp)->required()->type_name("");
     check->add_flag("--json", o.json, jsonHelp);
     CLI::App* watch = app.add_subcommand("watch", "apply a profile to every logger plugged in, until Ctrl-C");
@@ -156,9 +192,12 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     } catch (const CLI::ParseError& e) {
         if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
             context.err << "datalogger-cli: unknown subcommand \"" << unknown
-                        << "\"; the subcommands are list, show, apply, check, watch and images\n";
+                        << "\"; the subcommands are " << SubcommandNames(app, " and ") << '\n';
+        } else if (e.get_name() == "RequiredError" && !SubcommandGiven(app)) {
+            context.err << "datalogger-cli: a subcommand is required: " << SubcommandNames(app, " or ")
+                        << "\nRun with --help for the options.\n";
         } else {
-            context.err << "datalogger-cli: " << e.what() << "\nRun with --help for the options.\n";
+            context.err << "datalogger-cli: " << ToolStyle(e.what()) << "\nRun with --help for the options.\n";
         }
         return CLI_USAGE;
     }

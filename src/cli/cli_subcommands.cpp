@@ -17,6 +17,7 @@
 #include "cli/progress_relay.h"
 #include "cli/refusal_reason.h"
 #include "cli/run_log.h"
+#include "cli/upgrade_due.h"
 #include "cli/workers.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
@@ -54,10 +55,23 @@ void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
     }
 }
 
+// A line of the worker of the logger at `path`, named by that logger; where
+// the worker named it too ("datalogger-cli: <path>: ..."), not twice.
+std::string WorkerLine(const std::string& path, std::string line) {
+    const std::string named = path + ": ";
+    const std::string tool = "datalogger-cli: ";
+    if (line.starts_with(named)) {
+        line.erase(0, named.size());
+    } else if (line.starts_with(tool + named)) {
+        line.erase(tool.size(), named.size());
+    }
+    return named + line;
+}
+
 }  // namespace
 
 CliStatus CliSubcommands::SayStopping() {
-    if (c_.stop) c_.stop->Announce(c_.err);
+    if (c_.stop) c_.stop->Announce(err_);
     return CLI_STOPPED;
 }
 
@@ -76,7 +90,7 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
         // Named with its firmware and the rule it fails: the user can tell
         // which logger it is and whether another tool takes it.
         lastReason_ = "refused: " + RefusalReason(g_deviceInfo, lastFirmware_);
-        c_.err << "datalogger-cli: " << path << ": the logger is " << lastReason_ << '\n';
+        err_ << "datalogger-cli: " << path << ": the logger is " << lastReason_ << '\n';
         status = CLI_LOGGER_FAILED;
         return false;
     case LoggerSession::Load::NotPermitted:
@@ -85,13 +99,13 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
         return false;
     case LoggerSession::Load::InUse:
         lastReason_ = "the logger is in use by another program";
-        c_.err << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
+        err_ << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
         status = CLI_NO_LOGGER;
         return false;
     case LoggerSession::Load::Absent: break;
     }
     lastReason_ = "no logger answers there";
-    c_.err << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
+    err_ << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
     status = CLI_NO_LOGGER;
     return false;
 }
@@ -99,7 +113,7 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
 void CliSubcommands::TakeNotes(LoggerSession& session) {
     session.SetNotes([this, path = session.Identity().path](LoggerSession::Note kind, const std::string& text) {
         const bool said = kind == LoggerSession::Note::Step ? o_.verbose : !o_.quiet;
-        if (said) c_.err << "datalogger-cli: " << path << ": " << text << '\n' << std::flush;
+        if (said) err_ << "datalogger-cli: " << path << ": " << text << '\n' << std::flush;
     });
 }
 
@@ -116,7 +130,7 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
     const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
     if (!o_.device.empty() && o_.device.front() == '/') {
         if (std::find(paths.begin(), paths.end(), o_.device) != paths.end()) return o_.device;
-        c_.err << "datalogger-cli: no logger is attached at " << o_.device << '\n';
+        err_ << "datalogger-cli: no logger is attached at " << o_.device << '\n';
         status = CLI_NO_LOGGER;
         return std::nullopt;
     }
@@ -127,22 +141,22 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
                 status = SayStopping();
                 return std::nullopt;
             }
-            LoggerSession session(c_.bus, path, false, c_.err, c_.stop);
+            LoggerSession session(c_.bus, path, false, err_, c_.stop);
             if (session.AwaitLoaded(LOAD_LIMIT) == LoggerSession::Load::Loaded &&
                 session.Identity().deviceId == o_.device) {
                 return path;
             }
         }
-        c_.err << "datalogger-cli: no attached logger has the device ID " << o_.device << '\n';
+        err_ << "datalogger-cli: no attached logger has the device ID " << o_.device << '\n';
         status = CLI_NO_LOGGER;
         return std::nullopt;
     }
     if (paths.size() == 1) return paths.front();
     if (paths.empty()) {
-        c_.err << "datalogger-cli: no logger is attached\n";
+        err_ << "datalogger-cli: no logger is attached\n";
         status = CLI_NO_LOGGER;
     } else {
-        c_.err << "datalogger-cli: " << paths.size()
+        err_ << "datalogger-cli: " << paths.size()
                << " loggers are attached: choose one with --device PATH|DEVICE-ID, or take them all with --all\n";
         status = CLI_USAGE;
     }
@@ -150,15 +164,23 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
 }
 
 int CliSubcommands::List() {
-    const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
-    if (paths.empty()) {
-        c_.err << "datalogger-cli: no logger is attached\n";
-        return CLI_NO_LOGGER;
-    }
     CliStatus status = CLI_OK;
+    std::vector<std::string> paths;
+    if (!o_.device.empty()) {
+        // A logger asked for that is not there is a failure, as for the
+        // other subcommands.
+        const std::optional<std::string> path = Target(status);
+        if (!path) return status;
+        paths = {*path};
+    } else {
+        // No logger at all is an empty list: a script's loop over the lines
+        // runs no times, and the run has not failed.
+        paths = c_.bus.EnumerateLoggers();
+        if (paths.empty() && !o_.quiet) err_ << "datalogger-cli: no logger is attached\n";
+    }
     for (const std::string& path : paths) {
         if (Stopped()) return Gravest(status, SayStopping());
-        LoggerSession session(c_.bus, path, false, c_.err, c_.stop);
+        LoggerSession session(c_.bus, path, false, err_, c_.stop);
         CliStatus one = CLI_OK;
         if (!Load(session, one)) {
             status = Gravest(status, one);
@@ -166,12 +188,15 @@ int CliSubcommands::List() {
             continue;
         }
         const LoggerIdentity id = session.Identity();
+        const UpgradePlan plan = session.PlannedUpgrade();
         if (o_.json) {
-            c_.out << ResultJson({id.path, id.deviceId, id.name, id.firmware, "read", CLI_OK, {}}) << '\n';
+            LoggerResult result{id.path, id.deviceId, id.name, id.firmware, "read", CLI_OK, {}};
+            result.upgrade = UpgradeDueJson(plan);
+            c_.out << ResultJson(result) << '\n';
             continue;
         }
         c_.out << id.path << '\t' << id.firmware << '\t' << id.channel << '\t' << id.deviceId << '\t' << id.name
-               << '\n';
+               << '\t' << UpgradeDueText(id.firmware, plan) << '\n';
     }
     return status;
 }
@@ -180,7 +205,7 @@ int CliSubcommands::Show() {
     CliStatus status = CLI_OK;
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
-    LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
+    LoggerSession session(c_.bus, *path, false, err_, c_.stop);
     // Under --all each logger's profile is one JSON line that names the
     // logger, also by its USB port (device IDs need not be unique); the
     // parent keeps them all, where --output says.
@@ -203,7 +228,7 @@ int CliSubcommands::Show() {
         if (o_.output.empty()) {
             c_.out << ProfileToJson(profile);
         } else if (const std::string error = WriteProfileFile(o_.output, profile); !error.empty()) {
-            c_.err << "datalogger-cli: " << error << '\n';
+            err_ << "datalogger-cli: " << error << '\n';
             return CLI_USAGE;
         }
         return CLI_OK;
@@ -222,7 +247,7 @@ int CliSubcommands::Show() {
     return CLI_OK;
 }
 
-void CliSubcommands::Progress(uint32_t sent, uint32_t size) {
+void CliSubcommands::Progress(const std::string& path, uint32_t sent, uint32_t size) {
     if (size == 0 || o_.quiet) return;
     const int percent = static_cast<int>(uint64_t{sent} * 100 / size);
     if (o_.workerProgress) {
@@ -236,16 +261,20 @@ void CliSubcommands::Progress(uint32_t sent, uint32_t size) {
     if (c_.terminal) {
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
-        c_.err << '\r' << ProgressLine(percent) << (sent >= size ? "\n" : "") << std::flush;
+        errLine_.Show(ProgressLine(percent), sent >= size);
         return;
     }
-    if (percent / 10 == shownPercent_ / 10 && shownPercent_ >= 0) return;
-    shownPercent_ = percent;
-    c_.err << "upgrading the firmware: " << percent / 10 * 10 << "%\n" << std::flush;
+    // Off a terminal (a log, a pipe): every tenth, in order, each once and
+    // with its logger, also those the image passed between two looks.
+    for (int tenth = shownPercent_ < 0 ? 0 : shownPercent_ + 10; tenth <= percent / 10 * 10; tenth += 10) {
+        err_ << path << ": upgrading the firmware: " << tenth << "%\n";
+        shownPercent_ = tenth;
+    }
+    err_.flush();
 }
 
 CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profile, Applied& applied) {
-    LoggerSession session(c_.bus, path, !o_.noVerify, c_.err, c_.stop);
+    LoggerSession session(c_.bus, path, !o_.noVerify, err_, c_.stop);
     CliStatus status = CLI_OK;
     applied.path = path;
     if (!Load(session, status)) {
@@ -267,10 +296,11 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     std::string fillError;
     shownPercent_ = -1;
     const ApplyOutcome outcome =
-        session.Apply(profile, fillError, [this](uint32_t sent, uint32_t size) { Progress(sent, size); });
+        session.Apply(profile, fillError, [&](uint32_t sent, uint32_t size) { Progress(path, sent, size); });
     const ApplyVerdict verdict = JudgeApply(outcome, fillError, !o_.noVerify, path, session.Identity());
-    for (const std::string& message : verdict.messages) c_.err << "datalogger-cli: " << message << '\n';
+    for (const std::string& message : verdict.messages) err_ << "datalogger-cli: " << message << '\n';
     if (verdict.status == CLI_STOPPED) SayStopping();
+    errLine_.End();  // before the logger's line, on standard output
     status = verdict.status;
     applied.line = verdict.line;
     applied.path = session.Identity().path;
@@ -306,23 +336,43 @@ int CliSubcommands::Check(const Profile& profile) {
     CliStatus status = CLI_OK;
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
-    LoggerSession session(c_.bus, *path, false, c_.err, c_.stop);
+    LoggerSession session(c_.bus, *path, false, err_, c_.stop);
     if (!Load(session, status)) {
         if (o_.json) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
         return status;
     }
+    // The logger as it was read, before the form is filled from the profile.
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
-    status = differences.empty() ? CLI_OK : CLI_DIFFERS;
     const LoggerIdentity id = session.Identity();
+    const UpgradePlan plan = session.PlannedUpgrade();
+    // Then a dry run of apply: the same filling and validation, and nothing
+    // pressed, so that the logger is sent only the block's reads.
+    const ProfileFit fit = session.FillAndValidate(profile);
+    std::vector<std::string> refusals;
+    for (const SettingRefusal& r : fit.refused) {
+        std::string line = "would be refused: " + r.setting + ": " + r.reason;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        refusals.push_back(std::move(line));
+    }
+    status = !fit.ok() ? CLI_INVALID : differences.empty() ? CLI_OK : CLI_DIFFERS;
     if (o_.json) {
-        LoggerResult result{id.path, id.deviceId, id.name, id.firmware, differences.empty() ? "agrees" : "differs",
-                            status, {}};
+        std::string outcome = differences.empty() ? "agrees" : "differs";
+        if (!fit.ok()) {
+            outcome.clear();
+            for (const std::string& r : refusals) outcome += (outcome.empty() ? "" : "; ") + r;
+        }
+        LoggerResult result{id.path, id.deviceId, id.name, id.firmware, outcome, status, {}};
         for (const SettingDifference& d : differences) result.differences.push_back(DifferenceJson(d));
+        result.upgrade = UpgradeDueJson(plan);
         c_.out << ResultJson(result) << '\n';
         return status;
     }
     // Under --all the lines of every logger come together: each names its own.
     const std::string who = o_.worker ? id.deviceId + ": " : std::string();
+    for (const std::string& r : refusals) c_.out << who << r << '\n';
+    if (const std::string upgrade = UpgradeDueText(id.firmware, plan); !upgrade.empty()) {
+        c_.out << who << upgrade << '\n';
+    }
     for (const SettingDifference& d : differences) {
         // The terminal may be watched: the password is never shown.
         if (d.info->name == "pdf_password") {
@@ -332,12 +382,12 @@ int CliSubcommands::Check(const Profile& profile) {
         c_.out << who << d.info->name << ": logger " << JsonText(d.shown) << ", profile " << JsonText(d.profile)
                << (d.units.empty() ? "" : " (" + d.units + ")") << '\n';
     }
-    if (o_.worker && differences.empty()) c_.out << who << "agrees with the profile\n";
+    if (o_.worker && differences.empty() && fit.ok()) c_.out << who << "agrees with the profile\n";
     return status;
 }
 
 int CliSubcommands::Watch(const Profile& profile) {
-    if (!o_.quiet) c_.err << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
+    if (!o_.quiet) err_ << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
     watching_ = true;
     // Loggers whose outcome is final (written, refused, failed, or not this
     // user's) and that are still attached. One that could not be opened yet
@@ -457,9 +507,12 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
     CliStatus status = CLI_OK;
     const auto ended = [&](size_t i, const WorkerResult& result) {
         const auto lock = relay.Lock();
-        lines << result.out;
+        // Its steps and messages first, then its result line, as a run of
+        // its own says them.
         std::istringstream err(result.err);
-        for (std::string line; std::getline(err, line);) c.err << paths[i] << ": " << line << '\n';
+        for (std::string line; std::getline(err, line);) c.err << WorkerLine(paths[i], line) << '\n';
+        c.err.flush();
+        lines << result.out;
         CliStatus one = static_cast<CliStatus>(result.status);
         // Its logger may be half-written, or was never tried: a failure,
         // whatever the shell would make of the signal or the start.
@@ -471,7 +524,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         }
         if (!why.empty()) {
             one = CLI_LOGGER_FAILED;
-            c.err << paths[i] << ": datalogger-cli: " << why << '\n';
+            c.err << paths[i] << ": datalogger-cli: " << why << '\n' << std::flush;
             // A worker that said nothing of its logger logged nothing either.
             if (result.out.empty()) {
                 lines << (o.json ? ResultJson({paths[i], "", "", "", why, one, {}}) : ResultLine(paths[i], "", "", why))

@@ -5,6 +5,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/cli_status.h"
+#include "cli/in_place_line.h"
 #include "cli/logger_result.h"
 #include "cli/logger_session.h"
 #include "profile/profile.h"
@@ -36,7 +37,8 @@ struct CliOptions {
 // status.
 class CliSubcommands {
 public:
-    CliSubcommands(CliContext& context, CliOptions options) : c_(context), o_(std::move(options)) {}
+    CliSubcommands(CliContext& context, CliOptions options)
+        : c_(context), o_(std::move(options)), errLine_(context.err), err_(&errLine_) {}
 
     int List();
     int Show();
@@ -66,7 +68,8 @@ private:
         LoggerResult result;  // its --json line
     };
     CliStatus ApplyTo(const std::string& path, const Profile& profile, Applied& applied);
-    void Progress(uint32_t sent, uint32_t size);
+    // An upgrade's progress, of the logger at `path`.
+    void Progress(const std::string& path, uint32_t sent, uint32_t size);
     // Makes the session's notes follow --quiet and --verbose.
     void TakeNotes(LoggerSession& session);
     // The --json line of a logger that was not loaded, as the last Load said.
@@ -74,6 +77,10 @@ private:
 
     CliContext& c_;
     CliOptions o_;
+    // Standard error as the subcommands write it: a progress line shown in
+    // place on a terminal is ended before anything else is said.
+    InPlaceLine errLine_;
+    std::ostream err_;
     int shownPercent_ = -1;
     bool watching_ = false;  // under watch, which tries a logger again
     LoggerSession::Load lastLoad_ = LoggerSession::Load::Absent;  // of the last Load

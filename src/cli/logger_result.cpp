@@ -27,6 +27,7 @@ std::string ResultJson(const LoggerResult& r) {
     line["differences"] = r.differences.is_null() ? Json::array() : r.differences;
     if (!r.usbPort.is_null()) line["usb_port"] = r.usbPort;
     if (!r.profile.is_null()) line["profile"] = r.profile;
+    if (!r.upgrade.is_null()) line["upgrade"] = r.upgrade;
     // A logger's texts are bytes of its code page: one that does not convert
     // is given as U+FFFD rather than ending the run.
     return line.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -26,10 +26,13 @@ struct LoggerResult {
     // a profile; both left out when null.
     nlohmann::ordered_json usbPort = nullptr;
     nlohmann::ordered_json profile = nullptr;
+    // list and check: the firmware upgrade an apply would begin with
+    // (UpgradeDueJson); left out when null.
+    nlohmann::ordered_json upgrade = nullptr;
 };
 
 // {"path", "device_id", "name", "firmware", "outcome", "status",
-// "differences"} and, where given, "usb_port" and "profile"; without a
+// "differences"} and, where given, "usb_port", "profile" and "upgrade"; without a
 // newline.
 std::string ResultJson(const LoggerResult& result);
 

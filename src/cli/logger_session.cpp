@@ -52,6 +52,15 @@ std::u16string EnglishFirst(std::u16string_view text, std::u16string_view englis
     return std::u16string(english) + u" (" + std::u16string(text) + u")";
 }
 
+// A box as one or more lines of the command line's output.
+std::string BoxText(const std::u16string& box) {
+    std::string text = ToUtf8(box);
+    // Each "\r\n" loses its '\r'. (Replacing the pair with "\n" makes GCC 12
+    // at -O2 warn, -Wrestrict, about its own string header.)
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    return text;
+}
+
 }  // namespace
 
 std::string ChannelName(uint8_t ch3Type) {
@@ -108,11 +117,7 @@ void LoggerSession::SayMessages() {
     if (boxes.empty()) return;
     const std::string field = invalid && dlg_ ? RefusedField() : std::string();
     for (const std::u16string& box : boxes) {
-        std::string text = ToUtf8(box);
-        // Each "\r\n" loses its '\r'. (Replacing the pair with "\n" makes GCC 12
-        // at -O2 warn, -Wrestrict, about its own string header.)
-        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-        messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << text << '\n';
+        messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << BoxText(box) << '\n';
     }
     messages_.flush();
 }
@@ -192,12 +197,6 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         outcome.stopped = true;
         return outcome;
     }
-    const FillResult fill = FillForm(profile, form(), [this] { Tick(); });
-    if (!fill.error.empty() || !fill.notSet.empty()) {
-        fillError = fill.error;
-        for (const std::string& line : fill.notSet) fillError += (fillError.empty() ? "" : "\n") + line;
-        return outcome;
-    }
     int lossesBefore = 0;
     {
         std::lock_guard lock(mutex_);
@@ -206,23 +205,32 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         goneAtReadBack_ = false;
         upgrades_.clear();
         lossesBefore = losses_;
-        progress_ = progress;
     }
-    if (!dlg_->ValidateForm()) {
+    const ProfileFit fit = FillAndValidate(profile);
+    if (!fit.fillError.empty()) {
+        fillError = fit.fillError;
+        return outcome;
+    }
+    if (!fit.ok()) {
         {
             std::lock_guard lock(mutex_);
             configured_ = ConfigurationOutcome::FormInvalid;
-            progress_ = nullptr;
         }
-        SayMessages();  // the refusal, with the profile's name of its field
+        const std::string& field = fit.validationField;
+        for (const std::string& line : fit.validation) {
+            messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << line << '\n';
+        }
+        messages_.flush();
         outcome.configuration = ConfigurationOutcome::FormInvalid;
         return outcome;
     }
     if (stop && stop->Requested()) {
         outcome.stopped = true;
-        std::lock_guard lock(mutex_);
-        progress_ = nullptr;
         return outcome;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        progress_ = progress;
     }
     NamedMutex turn;
     if (dlg_->UpgradeDue()) {
@@ -353,6 +361,37 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         outcome.imageSha256 = ImageSha256(*slot->image);
     }
     return outcome;
+}
+
+ProfileFit LoggerSession::FillAndValidate(const Profile& profile) {
+    ProfileFit fit;
+    const FillResult fill = FillForm(profile, form(), [this] { Tick(); });
+    if (!fill.ok()) {
+        fit.fillError = fill.error;
+        for (const std::string& line : fill.notSet) fit.fillError += (fit.fillError.empty() ? "" : "\n") + line;
+        fit.refused = fill.refused;
+        return fit;
+    }
+    SayMessages();  // what the filling raised, apart from the validation's
+    // Each step of the validation that can fail on a profile puts the focus
+    // on its field, except the PDF password's length, which leaves it where
+    // it was (the time zone's, the other, cannot fail on an item of the
+    // list): from here, the focus names the field refused.
+    form().SetFocus(IDC_PDF_PASSWORD);
+    if (dlg_->ValidateForm()) return fit;
+    std::vector<std::u16string> boxes;
+    {
+        std::lock_guard lock(mutex_);
+        boxes.swap(boxes_);
+    }
+    fit.validationField = RefusedField();
+    std::string reason;
+    for (const std::u16string& box : boxes) {
+        fit.validation.push_back(BoxText(box));
+        reason += (reason.empty() ? "" : "; ") + fit.validation.back();
+    }
+    fit.refused.push_back({fit.validationField.empty() ? "the form" : fit.validationField, reason});
+    return fit;
 }
 
 bool LoggerSession::AwaitUpgradeTurn(NamedMutex& turn, int lossesBefore, ApplyOutcome& outcome) {

@@ -22,6 +22,8 @@
 #include "platform/named_mutex.h"
 #include "platform/path_filtered_access.h"
 #include "profile/profile.h"
+#include "profile/profile_form.h"
+#include "upgrade/upgrade_plan.h"
 
 // What a logger says about itself once loaded.
 struct LoggerIdentity {
@@ -57,6 +59,22 @@ struct ApplyOutcome {
     // The profile's name of the field the form refused (FormInvalid), where
     // the form's focus tells it.
     std::string refusedField;
+};
+
+// A profile put into a logger's form as Apply puts it, and the form then
+// validated as a press of Configure validates it, with nothing sent: what
+// Apply would refuse, which `check` says without writing.
+struct ProfileFit {
+    // The profile does not fit the form: each line as Apply's `fillError`.
+    std::string fillError;
+    // What the form's validation said of the field it refused, a line each,
+    // and the profile's name of that field where its focus tells it.
+    std::vector<std::string> validation;
+    std::string validationField;
+    // Every setting refused, by its profile name ("the form" when the
+    // validation's focus names none), with its reason.
+    std::vector<SettingRefusal> refused;
+    bool ok() const { return refused.empty(); }
 };
 
 // The longest an apply may take outside its image: loading, the logger's
@@ -113,6 +131,15 @@ public:
     // first record and its closing command); it may skip the read-back.
     ApplyOutcome Apply(const Profile& profile, std::string& fillError,
                        const std::function<void(uint32_t sent, uint32_t size)>& progress = {});
+
+    // Fills the form from `profile` as Apply does and validates it, pressing
+    // nothing: the form then holds the profile, and the logger has been sent
+    // nothing.
+    ProfileFit FillAndValidate(const Profile& profile);
+
+    // What a press of Configure would do first for the loaded logger; arms
+    // nothing.
+    UpgradePlan PlannedUpgrade() const { return dlg_->PlannedUpgrade(); }
 
     // Ticks until the logger has gone, or `stop()` holds.
     void AwaitGone(const std::function<bool()>& stop);

@@ -28,7 +28,8 @@ std::string ProgressLine(int percent) {
            std::string(static_cast<size_t>(20 - bar), ' ') + "] " + std::to_string(percent) + '%';
 }
 
-ProgressRelay::ProgressRelay(std::ostream& err, std::vector<std::string> paths) : err_(err), paths_(std::move(paths)) {}
+ProgressRelay::ProgressRelay(std::ostream& err, std::vector<std::string> paths)
+    : paths_(std::move(paths)), line_(err) {}
 
 ProgressRelay::~ProgressRelay() {
     Finish();
@@ -54,14 +55,12 @@ void ProgressRelay::Finish() {
     CloseAll(writeEnds_);
     if (thread_.joinable()) thread_.join();
     const std::lock_guard lock(mutex_);
-    if (lineOpen_) err_ << '\n' << std::flush;
-    lineOpen_ = false;
+    line_.End();
 }
 
 std::unique_lock<std::mutex> ProgressRelay::Lock() {
     std::unique_lock lock(mutex_);
-    if (lineOpen_) err_ << '\n';
-    lineOpen_ = false;
+    line_.End();
     return lock;
 }
 
@@ -101,9 +100,7 @@ void ProgressRelay::Relay() {
 void ProgressRelay::Show(size_t worker, int percent) {
     if (percent > 100) return;
     const std::lock_guard lock(mutex_);
-    if (lineOpen_ && openWorker_ != worker) err_ << '\n';
+    if (openWorker_ != worker) line_.End();
     openWorker_ = worker;
-    err_ << '\r' << paths_[worker] << ": " << ProgressLine(percent);
-    lineOpen_ = percent < 100;
-    err_ << (lineOpen_ ? "" : "\n") << std::flush;
+    line_.Show(paths_[worker] + ": " + ProgressLine(percent), percent >= 100);
 }

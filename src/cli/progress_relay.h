@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/in_place_line.h"
+
 // "upgrading the firmware [#########           ] 45%": the line a terminal
 // shows in place while an image is sent.
 std::string ProgressLine(int percent);
@@ -41,11 +43,10 @@ private:
     void Relay();
     void Show(size_t worker, int percent);
 
-    std::ostream& err_;
     const std::vector<std::string> paths_;
     std::vector<int> readEnds_, writeEnds_;
     std::mutex mutex_;
-    bool lineOpen_ = false;
-    size_t openWorker_ = 0;  // whose line is open
+    InPlaceLine line_;
+    size_t openWorker_ = 0;  // whose line was shown last
     std::thread thread_;
 };

@@ -213,9 +213,15 @@ NamedMutex NamedMutex::Create(std::string_view name) {
 
 std::string NamedMutex::HolderName() const {
     if (holder_ <= 0) return {};
-    std::string comm = ReadSmallFile(("/proc/" + std::to_string(holder_) + "/comm").c_str());
-    if (comm.empty()) return {};
-    return comm + " (process " + std::to_string(holder_) + ")";
+    const std::string proc = "/proc/" + std::to_string(holder_);
+    // The program's whole name, as it was started: the kernel's own name for
+    // the process ("comm") keeps only 15 characters ("datalogger-conf").
+    std::string name;
+    std::getline(std::ifstream(proc + "/cmdline"), name, '\0');
+    name.erase(0, name.rfind('/') + 1);
+    if (name.empty()) name = ReadSmallFile((proc + "/comm").c_str());
+    if (name.empty()) return {};
+    return name + " (process " + std::to_string(holder_) + ")";
 }
 
 std::string NamedMutex::ErrorText() const {

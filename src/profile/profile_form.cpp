@@ -85,6 +85,7 @@ FillResult FillForm(const Profile& profile, Form& form, const std::function<void
         if (misfit.empty()) continue;
         result.error += (result.error.empty() ? "" : "\n") + source + "settings." + std::string(s.info->name) +
                         ": " + misfit;
+        result.refused.push_back({std::string(s.info->name), misfit});
     }
     if (!result.error.empty()) return result;
 
@@ -94,9 +95,10 @@ FillResult FillForm(const Profile& profile, Form& form, const std::function<void
             if (s.info->pass != pass || Apply(s, form)) continue;
             // The logger's alarm is off and the profile does not turn it on.
             const bool alarmOff = FollowsTheAlarm(*s.info) && form.GetCheck(IDC_ENABLE_ALARM) == 0;
-            result.notSet.push_back(source + "settings." + std::string(s.info->name) + ": not set to " +
-                                    JsonText(s.value) + ": the field is disabled" +
-                                    (alarmOff ? ": the logger's alarm is off; set \"enable_alarm\": true" : ""));
+            const std::string why = "not set to " + JsonText(s.value) + ": the field is disabled" +
+                                    (alarmOff ? ": the logger's alarm is off; set \"enable_alarm\": true" : "");
+            result.notSet.push_back(source + "settings." + std::string(s.info->name) + ": " + why);
+            result.refused.push_back({std::string(s.info->name), why});
         }
     }
     return result;

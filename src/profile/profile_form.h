@@ -15,6 +15,12 @@ SettingValue ShownValue(const Form& form, const ProfileSettingInfo& info);
 // out.
 Profile ProfileFromForm(const Form& form);
 
+// One setting the form would not take: its profile name and why.
+struct SettingRefusal {
+    std::string setting;
+    std::string reason;
+};
+
 struct FillResult {
     // Why the profile does not fit the form, one line each; when set, the
     // form was not changed at all.
@@ -23,6 +29,8 @@ struct FillResult {
     // their turn came (the alarm off, the settings locked, a unit the logger
     // fixes), one line each; every other setting was set.
     std::vector<std::string> notSet;
+    // The settings of `error` and `notSet`, each with its reason alone.
+    std::vector<SettingRefusal> refused;
     bool ok() const { return error.empty() && notSet.empty(); }
 };
 

@@ -448,7 +448,8 @@ TEST_F(StartUpGuard, ARefusedCopyNamesTheHolder) {
     ASSERT_EQ(other.Answer(), "held");
     const NamedMutex refused = NamedMutex::Create(CONFIG_MUTEX_NAME);
     EXPECT_TRUE(refused.AlreadyExists());
-    EXPECT_TRUE(refused.HolderName().starts_with("named_mutex_hol (process ")) << refused.HolderName();
+    // By its whole name, not the kernel's 15 characters of it.
+    EXPECT_TRUE(refused.HolderName().starts_with("named_mutex_holder (process ")) << refused.HolderName();
 }
 
 // A name that can be neither taken nor found held is no proof that no other

@@ -692,11 +692,17 @@ private:
 
     // Standard error holds the tool's own lines and the system's texts
     // (each message box one entry, whose further lines follow it).
+    // An upgrade's progress off a terminal, naming its logger.
+    static bool IsProgressLine(const std::string& line) {
+        static const std::regex PROGRESS("/dev/[^ ]+: upgrading the firmware: (0|[1-9]0|100)%");
+        return std::regex_match(line, PROGRESS);
+    }
+
     void CheckStandardError() {
         std::vector<std::string> entries;
         std::istringstream in(err_.str());
         for (std::string line; std::getline(in, line);) {
-            const bool starts = line.starts_with("datalogger-cli: ") || line.starts_with("upgrading the firmware: ") ||
+            const bool starts = line.starts_with("datalogger-cli: ") || IsProgressLine(line) ||
                                 line.starts_with(profilePath_);
             if (starts || entries.empty()) {
                 entries.push_back(line);
@@ -710,8 +716,7 @@ private:
     }
 
     bool Said(const std::string& entry) {
-        static const std::regex PROGRESS("upgrading the firmware: (0|[1-9]0|100)%");
-        if (std::regex_match(entry, PROGRESS)) return true;
+        if (IsProgressLine(entry)) return true;
         // What the tool says of the profile names its file.
         if (entry.starts_with(profilePath_) || entry.starts_with("datalogger-cli: " + profilePath_)) return true;
         if (!entry.starts_with("datalogger-cli: ")) return false;

@@ -152,7 +152,8 @@ TEST(CliHabits, AProfileTheLoggerCannotTakeSaysWhatToWrite) {
 
 // The logger keeps 2.0 and 8.0 °C: a profile in Fahrenheit agrees when the
 // tool would write the same tenths for it, whatever the conversion rounds;
-// one it would write otherwise differs, with both units named.
+// one it would write otherwise differs, with both units named. (Its alarm is
+// off: the profiles turn it on, or apply would refuse the limits.)
 TEST(CliHabits, CheckComparesLimitsInAnotherUnitAsTheyWouldBeWritten) {
     CliRig rig("noise");
     const struct {
@@ -161,12 +162,12 @@ TEST(CliHabits, CheckComparesLimitsInAnotherUnitAsTheyWouldBeWritten) {
         const char* said;
         const char* absent;
     } cases[] = {
-        {R"("temperature_unit": "℉", "temperature_low_alert": "35.6", "temperature_high_alert": "46.5")", CLI_DIFFERS,
-         "temperature_unit: logger \"℃\", profile \"℉\"\n", "_alert"},
-        {R"("temperature_unit": "℉", "temperature_high_alert": "47.0")", CLI_DIFFERS,
+        {R"("enable_alarm": true, "temperature_unit": "℉", "temperature_low_alert": "35.6", "temperature_high_alert": "46.5")",
+         CLI_DIFFERS, "temperature_unit: logger \"℃\", profile \"℉\"\n", "_alert"},
+        {R"("enable_alarm": true, "temperature_unit": "℉", "temperature_high_alert": "47.0")", CLI_DIFFERS,
          "temperature_high_alert: logger \"8.0\", profile \"47.0\" (logger in ℃, profile in ℉)\n", "low"},
         // Decibels keep their number in either weighting.
-        {R"x("third_channel_unit": "dB(C)", "third_channel_high_alert": "10.0")x", CLI_DIFFERS,
+        {R"x("enable_alarm": true, "third_channel_unit": "dB(C)", "third_channel_high_alert": "10.0")x", CLI_DIFFERS,
          "third_channel_unit: logger \"dB(A)\", profile \"dB(C)\"\n", "_alert"},
     };
     for (const auto& c : cases) {

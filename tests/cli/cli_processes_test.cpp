@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <cstring>
@@ -96,6 +97,52 @@ Ran Finish(const Started& started) {
 Ran RunSimTool(const std::string& loggers, std::vector<std::string> args, const std::string& folder) {
     return Finish(StartSimTool(loggers, std::move(args), folder));
 }
+
+// A terminal (a pseudo-terminal) for the tool's standard error, and what
+// it has shown, read as it comes.
+class TerminalScreen {
+public:
+    TerminalScreen() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+                const std::lock_guard lock(mutex_);
+                shown_.append(buffer, static_cast<size_t>(n));
+            }
+        });
+    }
+    ~TerminalScreen() {
+        Handed();
+        Ended();
+    }
+    // The terminal's end for the tool; -1 when none could be made.
+    int Terminal() const { return terminal_; }
+    // The tool has its copy: the terminal is gone once the tool has ended.
+    void Handed() {
+        if (terminal_ >= 0) close(terminal_);
+        terminal_ = -1;
+    }
+    std::string Text() {
+        const std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    // Once the tool has ended: all it showed.
+    std::string Ended() {
+        if (reader_.joinable()) reader_.join();  // the terminal's last holder has gone
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+        return Text();
+    }
+
+private:
+    int master_ = -1, terminal_ = -1;
+    std::mutex mutex_;
+    std::string shown_;
+    std::thread reader_;
+};
 
 // Older loggers are upgraded too, one at a time, while the others are
 // written; each is followed to the node it comes back on after its restart
@@ -223,25 +270,15 @@ TEST(CliProcesses, AllHandsAProfileFromStandardInputToItsWorkers) {
 // the worker sends it, on a line of its own updated in place, and the
 // workers still read the profile their parent handed them.
 TEST(CliProcesses, AllOnATerminalShowsTheUpgradeAsItGoes) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    std::string shown;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
-    });
+    TerminalScreen screen;
+    ASSERT_GE(screen.Terminal(), 0);
     CliRig rig;  // for its folder
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
         "settings": {"device_name": "On a tty"}})");
-    const Started started = StartSimTool("noise@5010,wind", {"--all", "apply", profile}, rig.Path(""), terminal);
-    close(terminal);
+    const Started started = StartSimTool("noise@5010,wind", {"--all", "apply", profile}, rig.Path(""), screen.Terminal());
+    screen.Handed();
     const Ran ran = Finish(started);
-    reader.join();  // the terminal's last holder has gone
-    close(master);
+    const std::string shown = screen.Ended();
     EXPECT_EQ(ran.status, CLI_OK) << shown;
     EXPECT_EQ(Lines(ran.out).size(), 2u) << ran.out;
     EXPECT_NE(shown.find("\r/dev/hidraw-sim0: upgrading the firmware ["), std::string::npos) << shown;
@@ -355,6 +392,8 @@ TEST(CliProcesses, HelpAndVersionSayWhatTheToolIs) {
                              "7  written, but the logger could not be read back"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+    // Named as it was run, not as the tool for real loggers.
+    EXPECT_NE(help.out.find("\nUsage: datalogger-cli-sim [OPTIONS]"), std::string::npos) << help.out;
     const Ran version = RunSimTool("", {"--version"}, rig.Path(""));
     EXPECT_EQ(version.status, CLI_OK);
     EXPECT_EQ(version.out.rfind("datalogger-cli V", 0), 0u) << version.out;
@@ -400,6 +439,53 @@ TEST(CliProcesses, AStopInTheMiddleOfAnImageFinishesTheLoggerFirst) {
             EXPECT_NE(ran.err.find("the logger's firmware upgrade is finished first"), std::string::npos) << ran.err;
         }
     }
+}
+
+// Off a terminal (a log, a pipe) an upgrade's progress is every tenth, in
+// order, each once and naming its logger, whether the run has one logger or
+// each in a worker of --all.
+TEST(CliProcesses, OffATerminalTheProgressIsEveryTenthNamingItsLogger) {
+    std::vector<std::string> expected;
+    for (int tenth = 0; tenth <= 100; tenth += 10) {
+        expected.push_back("/dev/hidraw-sim0: upgrading the firmware: " + std::to_string(tenth) + "%");
+    }
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "--all" : "one logger");
+        CliRig rig;  // for its folder
+        const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+            "settings": {"device_name": "Logged"}})");
+        std::vector<std::string> args = {"apply", profile};
+        if (all) args.insert(args.begin(), "--all");
+        const Ran ran = RunSimTool("noise@5010", args, rig.Path(""));
+        EXPECT_EQ(ran.status, CLI_OK) << ran.err;
+        std::vector<std::string> progress;
+        for (const std::string& line : Lines(ran.err)) {
+            if (line.find("upgrading the firmware") != std::string::npos) progress.push_back(line);
+        }
+        EXPECT_EQ(progress, expected) << ran.err;
+    }
+}
+
+// A stop asked for while a terminal shows the progress in place is said on a
+// line of its own, not written onto the progress line.
+TEST(CliProcesses, AStopIsSaidBelowTheProgressLine) {
+    TerminalScreen screen;
+    ASSERT_GE(screen.Terminal(), 0);
+    CliRig rig;  // for its folder
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1,
+        "settings": {"device_name": "Stopped"}})");
+    const Started started = StartSimTool("noise@5010+slow", {"apply", profile}, rig.Path(""), screen.Terminal());
+    screen.Handed();
+    EXPECT_TRUE(WaitByTheWall([&] { return screen.Text().find("] 5%") != std::string::npos; },
+                              std::chrono::seconds(60)))
+        << screen.Text();
+    kill(started.pid, SIGINT);
+    const Ran ran = Finish(started);
+    const std::string shown = screen.Ended();
+    EXPECT_EQ(ran.status, CLI_OK) << shown;
+    const size_t at = shown.find("datalogger-cli: stopping: SIGINT");
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown[at - 1], '\n') << shown;
 }
 
 // SIGTERM (as `timeout` sends it) against a logger that refuses every write

@@ -62,7 +62,8 @@ public:
         SetNamedMutexScope("");
     }
 
-    int Run(std::initializer_list<std::string> args) {
+    int Run(std::initializer_list<std::string> args) { return Run(std::vector<std::string>(args)); }
+    int Run(const std::vector<std::string>& args) {
         std::vector<std::string> all = {"datalogger-cli"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<const char*> argv;
