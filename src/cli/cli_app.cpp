@@ -26,25 +26,37 @@
 
 namespace {
 
-const char EXIT_STATUSES[] =
-    "Exit status:\n"
-    "  0  done: written (and verified), or the logger agrees with the profile\n"
-    "  1  check: the logger differs from the profile; images: an image asked for is not usable\n"
-    "  2  the command line is wrong, or an output could not be written\n"
-    "  3  the profile, or the form it makes, is refused; nothing was written\n"
-    "     (check: apply would refuse it)\n"
-    "  4  no logger is attached, or not the one asked for (list without --device:\n"
-    "     no logger is an empty list, 0)\n"
-    "  5  the logger was refused, went away, or a write or its upgrade failed\n"
-    "  6  written, but reading it back shows other values\n"
-    "  7  written, but the logger could not be read back\n"
-    "  8  another configuration tool (or the calibration tool) is running\n"
-    "  9  stopped (SIGHUP, SIGINT, SIGTERM, or a closed output) before every logger was done\n"
-    "With --all, the gravest status of all the loggers.\n"
-    "\n"
-    "A stop request ends the run where no logger is half-written: a logger whose firmware\n"
-    "image is being sent is finished first, with its restart and settings. A second request\n"
-    "ends it sooner, but never in the middle of an image.\n";
+// The exit statuses as --help lists them: each meaning from the one table,
+// wrapped below its number.
+std::string ExitStatuses() {
+    constexpr std::size_t WIDTH = 88;  // as the paragraph below
+    const std::string indent(5, ' ');
+    std::string text = "Exit status:\n";
+    for (const CliStatusMeaning& m : CLI_STATUS_MEANINGS) {
+        std::string line = "  " + std::to_string(m.status) + "  ";
+        std::string_view rest = m.meaning;
+        while (!rest.empty()) {
+            const std::size_t room = WIDTH - line.size();
+            std::size_t cut = rest.size();
+            if (cut > room) {
+                cut = rest.rfind(' ', room);
+                if (cut == std::string_view::npos) cut = rest.find(' ');
+                if (cut == std::string_view::npos) cut = rest.size();
+            }
+            text += line;
+            text += rest.substr(0, cut);
+            text += '\n';
+            rest.remove_prefix(std::min(rest.size(), cut + 1));
+            line = indent;
+        }
+    }
+    return text +
+           "With --all, the gravest status of all the loggers.\n"
+           "\n"
+           "A stop request ends the run where no logger is half-written: a logger whose firmware\n"
+           "image is being sent is finished first, with its restart and settings. A second request\n"
+           "ends it sooner, but never in the middle of an image.\n";
+}
 
 // The boxes of the start-up guard, as lines on standard error.
 class GuardMessages : public MessageBoxHost {
@@ -121,7 +133,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     CliOptions o;
     CLI::App app{"Configures the USB data loggers attached to this computer, from settings profiles.",
                  ProgramName(argc, argv)};
-    app.footer(EXIT_STATUSES + (context.helpEnd.empty() ? "" : "\n" + context.helpEnd));
+    app.footer(ExitStatuses() + (context.helpEnd.empty() ? "" : "\n" + context.helpEnd));
     app.set_version_flag("--version", "datalogger-cli " + ToUtf8(TOOL_VERSION_TEXT));
     app.require_subcommand(1);
     // The options are the whole tool's, taken before the subcommand or after

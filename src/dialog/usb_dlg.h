@@ -93,12 +93,12 @@ public:
     // The caret after the field's last character, and the focus on it.
     void FocusFieldEnd(int controlId);
 
-    // Loading, validating and encoding the configuration (params/).
+    // Loading, validating and encoding the configuration (configuration/).
     bool LoadDeviceParameters(bool loadAll);
     bool ValidateForm();
     bool BuildConfiguration();
     // Alert readers: read the edit in the unit shown, check it against the
-    // logger's range and keep it in the base unit (params/).
+    // logger's range and keep it in the base unit (configuration/).
     bool ReadTempLowAlert(FieldName name = std::nullopt);
     bool ReadTempHighAlert(FieldName name = std::nullopt);
     bool ReadCh3Alert(bool low, FieldName name = std::nullopt);
@@ -174,7 +174,7 @@ private:
     void RunConfigureStep();
     void SetButton(const char16_t* text, bool enabled);
     void SetReadBackLine(std::u16string text);
-    // Steps of loading and validating (params/).
+    // Steps of loading and validating (configuration/).
     void ShowCh3Type(uint8_t ch3Type);
     void LoadSettings(const DeviceParameterBlock& block);
     void LoadCh3Alerts(const DeviceParameterBlock& block);

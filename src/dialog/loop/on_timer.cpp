@@ -106,8 +106,6 @@ void CUSBDlg::ConnectDevice() {
     LoadOpenedDevice();
 }
 
-// Steps 2 on of the connect procedure, also run again for a logger back from
-// its upgrade whose block could not be read at once.
 bool CUSBDlg::ImageBeingSent() const { return Upgrading(); }
 uint32_t CUSBDlg::ImageBytesSent() const { return g_imageSent.load(); }
 bool CUSBDlg::LoggerOpen() const { return DeviceOpen(); }
@@ -117,6 +115,8 @@ LoadedLogger CUSBDlg::LoadedOne() {
     return {g_fwVersion, g_ch3Type, m_form.GetWindowText(IDC_DEVICE_ID), m_form.GetWindowText(IDC_DEVICE_NAME)};
 }
 
+// Steps 2 on of the connect procedure, also run again for a logger back from
+// its upgrade whose block could not be read at once.
 void CUSBDlg::LoadOpenedDevice() {
     const bool read = ReadParameterBlock();
     bool usable = read;
