@@ -145,10 +145,10 @@ void CUSBDlg::OnBnClickedTimedStart() {
 
 void CUSBDlg::ShowConfigurationOutcome(ConfigurationOutcome outcome, std::u16string_view text) {
     AfxMessageBox(text);
-    Events().ConfigurationFinished(outcome, text);
+    Events()->ConfigurationFinished(outcome, text);
 }
 
 void CUSBDlg::ShowUpgradeOutcome(UpgradeOutcome outcome, std::u16string_view text) {
     AfxMessageBox(text);
-    Events().UpgradeFinished(outcome, text);
+    Events()->UpgradeFinished(outcome, text);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dialog/dialog_events.h"
+#include "dialog/event_sink_slot.h"
 #include "dialog/upgrade/dialog_upgrade_branch.h"
 #include "dialog/upgrade/image_stall.h"
 #include "hid/reader_thread.h"
@@ -39,9 +40,10 @@ public:
     Form& form() { return m_form; }
 
     // Where the dialog's outcomes go besides its message boxes; nullptr:
-    // nowhere. The sink must outlive the dialog or be replaced first.
-    void SetEventSink(DialogEvents* sink) { m_events = sink ? sink : &m_noEvents; }
-    DialogEvents& Events() { return *m_events.load(); }
+    // nowhere. The sink must outlive the dialog or be replaced first; a call
+    // to the old sink under way on another thread ends before this returns.
+    void SetEventSink(DialogEvents* sink) { m_events.Set(sink); }
+    EventSinkSlot::Held Events() { return m_events.Hold(); }
 
     // Whether a configuration that went out whole is read back from the
     // logger and compared with what was sent (on unless turned off).
@@ -192,7 +194,7 @@ private:
     Form m_form;
     TimerHost& m_timer;
     DialogEvents m_noEvents;
-    std::atomic<DialogEvents*> m_events{&m_noEvents};
+    EventSinkSlot m_events{m_noEvents};
     std::atomic<bool> m_verifyAfterWrite{true};
     // Before m_reader, which drives the upgrade through them.
     UpgradeTransfer m_upgradeTransfer;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <thread>
 #include <mutex>
 
 #include "dialog/dialog_events.h"
+#include "dialog/event_sink_slot.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
 #include "support/wait_driven_clock.h"
@@ -221,6 +225,48 @@ TEST(DialogEvents, EachLoadCarriesTheLoggerAsItWasLoaded) {
     }
     EXPECT_EQ(events.loaded[0].firmware, 0x5010);
     EXPECT_EQ(events.loaded[1].firmware, FAMILY_IMAGE_VERSION);
+}
+
+// The window replaces its sink as it closes and then destroys it: a call
+// under way on the reader thread ends first, or it would post to a window
+// already gone.
+TEST(DialogEvents, ASinkReplacedIsNoLongerInACallOnceTheReplacementReturns) {
+    struct HeldUp : DialogEvents {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inCall = false, released = false, callEnded = false;
+        void UpgradeProgress(uint32_t, uint32_t) override {
+            std::unique_lock lock(mutex);
+            inCall = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            callEnded = true;
+        }
+    } held;
+    DialogEvents none;
+    EventSinkSlot slot(none);
+    slot.Set(&held);
+    std::thread reader([&] { slot.Hold()->UpgradeProgress(1, 2); });
+    {
+        std::unique_lock lock(held.mutex);
+        held.changed.wait(lock, [&] { return held.inCall; });
+    }
+    std::atomic<bool> replaced{false};
+    std::thread closing([&] {
+        slot.Set(nullptr);
+        replaced = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(replaced.load());
+    {
+        std::lock_guard lock(held.mutex);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    closing.join();
+    reader.join();
+    EXPECT_TRUE(held.callEnded);
+    EXPECT_TRUE(replaced.load());
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void CUSBDlg::OnTimer(int /*timerId*/) {
                 // of this logger or another that shares its device ID.
                 m_upgradeDidNotTake = false;
                 ResetDeviceDisplay();
-                Events().DeviceLost();
+                Events()->DeviceLost();
                 // A request made for the logger that has just gone has no
                 // logger to go to, and is not carried over to the next one.
                 g_pendingEvents &= ~EVT_CONFIGURE;
@@ -143,7 +143,7 @@ void CUSBDlg::LoadOpenedDevice() {
     if (usable && !LoadDeviceParameters(loadAll)) {
         // Refused with its own message: trying again would only repeat it.
         if (restarting) EndRestart(UpgradeOutcome::RestartUnreadable, nullptr);
-        Events().DeviceRefused();
+        Events()->DeviceRefused();
         return;
     }
     if (usable && loadAll) m_loggerSettingsLoaded = true;
@@ -151,7 +151,7 @@ void CUSBDlg::LoadOpenedDevice() {
         if (restarting) {
             RetryRestartLoad();
         } else {
-            Events().DeviceRefused();
+            Events()->DeviceRefused();
         }
         return;
     }
@@ -163,12 +163,12 @@ void CUSBDlg::LoadOpenedDevice() {
         g_pendingEvents |= EVT_CONFIGURE;
         m_configureAfterUpgrade = true;
         SetUpgradeState(UPGRADE_IDLE);
-        Events().DeviceLoaded(LoadedOne());
+        Events()->DeviceLoaded(LoadedOne());
         return;
     }
     SetButton(u"Configure", true);
     if (m_form.GetCheck(IDC_AUTO_SETUP) == 1) g_pendingEvents |= EVT_CONFIGURE;
-    Events().DeviceLoaded(LoadedOne());
+    Events()->DeviceLoaded(LoadedOne());
 }
 
 // A logger back from its restart that still reports a version older than
@@ -186,7 +186,7 @@ bool CUSBDlg::EndRestartIfUpgradeDidNotTake() {
     ShowUpgradeOutcome(UpgradeOutcome::DidNotTake,
                        FormatText(u"the logger restarted but still reports %s: its upgrade did not take",
                                   {FirmwareVersionNumber(g_fwVersion)}));
-    Events().DeviceLoaded(LoadedOne());
+    Events()->DeviceLoaded(LoadedOne());
     return true;
 }
 

@@ -53,7 +53,7 @@ void CUSBDlg::RunConfigureStep() {
     // new firmware's block.
     if (!ValidateForm()) {
         SetButton(u"写入配置(HID)", true);
-        Events().ConfigurationFinished(
+        Events()->ConfigurationFinished(
             afterUpgrade ? ConfigurationOutcome::FormInvalidAfterUpgrade : ConfigurationOutcome::FormInvalid,
             LastMessageShown());
         return;
@@ -73,7 +73,7 @@ void CUSBDlg::RunConfigureStep() {
         // Nothing was queued: the button is offered again rather than left
         // at "配置中..." with nothing to send.
         SetButton(u"写入配置(HID)", true);
-        Events().ConfigurationFinished(ConfigurationOutcome::NotQueued, u"");
+        Events()->ConfigurationFinished(ConfigurationOutcome::NotQueued, u"");
         return;
     }
     SetButton(u"配置中...", false);

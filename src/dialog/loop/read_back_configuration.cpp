@@ -21,5 +21,5 @@ void CUSBDlg::ReadBackConfiguration(std::span<const ParameterRecord> sent) {
     // no failed write.
     const ReadBackReport report = read ? CompareReadBack(sent, readBack) : ReadBackReport{};
     SetReadBackLine(ReadBackLine(m_form, report));
-    Events().ConfigurationVerified(report);
+    Events()->ConfigurationVerified(report);
 }

@@ -70,6 +70,6 @@ void CUSBDlg::SendConfiguration() {
     whole.reset();
     ReleaseReply();
     ClearRecordQueue();
-    Events().ConfigurationFinished(outcome, shown);
+    Events()->ConfigurationFinished(outcome, shown);
     if (outcome == ConfigurationOutcome::Written) ReadBackConfiguration(sent);
 }

@@ -15,7 +15,7 @@ bool DialogUpgradeBranch::EndUpgrade(UpgradeOutcome outcome, std::u16string_view
     dialog_.Transfer().Stop();
     LetSleep();
     AfxMessageBox(message);
-    dialog_.Events().UpgradeFinished(outcome, message);
+    dialog_.Events()->UpgradeFinished(outcome, message);
     return true;
 }
 

@@ -130,7 +130,7 @@ bool CUSBDlg::BuildUpgradeReport() {
         const uint32_t after = Progress(report.sent, report.size);
         if (after != Progress(report.offset, report.size)) {
             m_form.SetWindowText(IDC_CONFIGURE, FormatText(UPGRADE_PROGRESS_TEXT, {after}));
-            Events().UpgradeProgress(report.sent, report.size);
+            Events()->UpgradeProgress(report.sent, report.size);
         }
         return true;
     }
@@ -138,7 +138,7 @@ bool CUSBDlg::BuildUpgradeReport() {
         SetUpgradeState(UPGRADE_RESTARTING);
         m_form.SetWindowText(IDC_CONFIGURE, u"正在更新固件");
         InvalidateControl(IDC_CONFIGURE);
-        Events().UpgradeFinished(UpgradeOutcome::Restarting, u"");
+        Events()->UpgradeFinished(UpgradeOutcome::Restarting, u"");
         return true;
     case UpgradeTransfer::Report::Kind::Close:
     case UpgradeTransfer::Report::Kind::Again: return true;
