@@ -351,14 +351,15 @@ void ReaderThread::OpenDevice() {
     // far longer.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
-    if (!Hid().OpenNotPermitted(g_devicePath)) {
+    const std::optional<OpenRefusal> refusal = Hid().OpenRefused(g_devicePath);
+    if (refusal != OpenRefusal::NotPermitted && refusal != OpenRefusal::NotYetSettled) {
         refusedSince_.erase(g_devicePath);
         return;
     }
     const MonotonicTime since = refusedSince_.try_emplace(g_devicePath, Now()).first->second;
     const auto refusedFor = Now() - since;
     if (refusedFor < NOT_PERMITTED_AFTER) return;
-    if (refusedFor < NOT_PERMITTED_UNSETTLED_AFTER && !Hid().NodeSettled(g_devicePath)) return;
+    if (refusedFor < NOT_PERMITTED_UNSETTLED_AFTER && refusal == OpenRefusal::NotYetSettled) return;
     if (std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
         notPermittedSaid_.push_back(g_devicePath);
         AfxMessageBox(NotPermittedMessage(g_devicePath));
