@@ -21,6 +21,7 @@
 #include "cli/workers.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
+#include "hid/search_policy.h"
 #include "platform/waits.h"
 #include "profile/profile_comparison.h"
 #include "profile/profile_file.h"
@@ -36,15 +37,11 @@ constexpr std::chrono::seconds LOAD_LIMIT{10};
 // A logger whose node is not this user's is said to be so within the wait,
 // even while udev's daemon has not finished with the node.
 static_assert(NOT_PERMITTED_UNSETTLED_AFTER < LOAD_LIMIT);
-// How often `watch` looks for loggers plugged in when the bus does not tell
-// it of plugs, for a while after it was told of one (without udev's daemon
-// the kernel's event comes before all of the node can be listed), and while
-// a logger it found waits to be tried again.
+// `watch`'s short period (SearchPolicy): when the bus does not tell it of
+// plugs, for a while after it was told of one, and while a logger it found
+// waits to be tried again. Told of plugs, it looks when one comes (with udev's
+// daemon, once the rule has made the node the user's).
 constexpr std::chrono::milliseconds WATCH_PERIOD{100};
-constexpr std::chrono::seconds WATCH_FOLLOW_UP_SPAN{1};
-// Told of plugs, it looks when one comes (with udev's daemon, once the rule
-// has made the node the user's), and still this often in case one was missed.
-constexpr std::chrono::seconds WATCH_RESCAN_PERIOD{1};
 
 // A line the log could not keep is said, and the run's status says it too:
 // a script that reads only the status must not take the log for whole.
@@ -397,14 +394,9 @@ int CliSubcommands::Watch(const Profile& profile) {
     std::vector<std::pair<std::string, std::string>> done;
     CliStatus status = CLI_OK;
     const bool told = c_.bus.WatchesDeviceChanges();
-    uint64_t seen = c_.bus.DeviceChanges();
-    MonotonicTime followUntil{};
+    SearchPolicy search(WATCH_PERIOD, c_.bus.DeviceChanges());
     while (!Stopped()) {
-        // Read before the enumeration, so that a plug during it is not missed.
-        if (const uint64_t changes = c_.bus.DeviceChanges(); changes != seen) {
-            seen = changes;
-            followUntil = Now() + WATCH_FOLLOW_UP_SPAN;
-        }
+        search.Looking(c_.bus.DeviceChanges(), Now());
         const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
         std::erase_if(done, [&](const auto& d) {
             return std::find(paths.begin(), paths.end(), d.first) == paths.end() ||
@@ -429,10 +421,13 @@ int CliSubcommands::Watch(const Profile& profile) {
             done.emplace_back(applied.path, c_.bus.PlugIdentity(applied.path));
             wrote = true;
         }
-        if (wrote) continue;
-        const std::chrono::milliseconds pause =
-            !told || tryAgain || Now() < followUntil ? WATCH_PERIOD : WATCH_RESCAN_PERIOD;
+        search.LookNext(wrote      ? SearchPolicy::Next::AtOnce
+                        : tryAgain ? SearchPolicy::Next::Soon
+                                   : SearchPolicy::Next::WhenDue);
+        const std::chrono::milliseconds pause = search.Pause(told, c_.bus.DeviceChanges(), Now());
+        if (pause.count() == 0) continue;
         // A stop and a plug both notify: nothing needs a recheck.
+        const uint64_t seen = search.ChangesSeen();
         WaitFor([&] { return Stopped() || (told && c_.bus.DeviceChanges() != seen); }, pause, {}, pause);
     }
     // A stop is how watch ends: the status is its loggers'.

@@ -152,7 +152,7 @@ LoggerSession::Load LoggerSession::AwaitLoaded(std::chrono::milliseconds limit) 
     };
     const auto stopped = [this] { return stop_ && stop_->Requested(); };
     // Another program's hold is said at once: no wait would end it.
-    const auto inUse = [this] { return access_.OpenHeldElsewhere(access_.Path()); };
+    const auto inUse = [this] { return access_.OpenRefused(access_.Path()) == OpenRefusal::HeldElsewhere; };
     Say(Note::Step, "reading the logger");
     if (!TickUntil([&] { return seen() || stopped() || inUse(); }, limit, BUSY_PACE)) return Load::Absent;
     if (!seen()) return stopped() ? Load::Stopped : Load::InUse;

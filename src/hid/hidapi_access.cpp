@@ -166,11 +166,6 @@ std::optional<HidOpenError> HidapiAccess::LastOpenError(const std::string& path)
     return it->second;
 }
 
-bool HidapiAccess::OpenNotPermitted(const std::string& path) {
-    const std::optional<HidOpenError> error = LastOpenError(path);
-    return error && (error->errorNumber == EACCES || error->errorNumber == EPERM);
-}
-
 bool HidapiAccess::NodeSettled(const std::string& path) {
     // udev's daemon records each device it has finished with in its
     // database, a character device as c<major>:<minor>.
@@ -182,12 +177,7 @@ bool HidapiAccess::NodeSettled(const std::string& path) {
     return access(record.c_str(), F_OK) == 0;
 }
 
-bool HidapiAccess::OpenHeldElsewhere(const std::string& path) {
-    const std::optional<HidOpenError> error = LastOpenError(path);
-    if (!error || error->errorNumber != EBUSY) return false;
-    // The refusal may be from an earlier look (a session before this one in
-    // the same process): believed only while the node's lock is still taken,
-    // and never when it is this process's own.
+bool HidapiAccess::HeldByAnotherProcess(const std::string& path) {
     std::lock_guard lock(mutex_);
     if (nodeLocks_[path].lock()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -195,6 +185,27 @@ bool HidapiAccess::OpenHeldElsewhere(const std::string& path) {
     const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     close(fd);
     return held;
+}
+
+std::optional<OpenRefusal> HidapiAccess::OpenRefused(const std::string& path) {
+    const std::optional<HidOpenError> error = LastOpenError(path);
+    if (!error) return std::nullopt;
+    switch (error->errorNumber) {
+    case EACCES:
+    case EPERM:
+        return NodeSettled(path) ? OpenRefusal::NotPermitted : OpenRefusal::NotYetSettled;
+    case EBUSY:
+        // The refusal may be from an earlier look (a session before this one
+        // in the same process): believed only while the node's lock is still
+        // taken, and never when it is this process's own.
+        return HeldByAnotherProcess(path) ? OpenRefusal::HeldElsewhere : OpenRefusal::Failed;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return OpenRefusal::Gone;
+    default:
+        return OpenRefusal::Failed;
+    }
 }
 
 bool HidapiAccess::WatchesDeviceChanges() { return monitor_ && monitor_->Watching(); }

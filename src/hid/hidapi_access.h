@@ -73,11 +73,9 @@ public:
     uint64_t DeviceChanges() override;
     // The node's inode: a node made anew for another device is another file.
     std::string PlugIdentity(const std::string& path) override;
-    bool OpenHeldElsewhere(const std::string& path) override;
+    std::optional<OpenRefusal> OpenRefused(const std::string& path) override;
     // Its sysfs folder, which names the port (/sys/devices/.../usb1/1-2).
     std::string UsbDevice(const std::string& path) override { return UsbDeviceOfNode(path); }
-    bool OpenNotPermitted(const std::string& path) override;
-    bool NodeSettled(const std::string& path) override;
 
 private:
     struct Device;
@@ -85,6 +83,11 @@ private:
     std::shared_ptr<NodeLock> LockNode(const std::string& path);
     HidHandle Open(const std::string& path, bool forWriting);
     std::shared_ptr<Device> Find(HidHandle handle);
+    // udev's daemon has finished with the node at `path` (its rules are
+    // applied), or no such daemon runs to wait for.
+    static bool NodeSettled(const std::string& path);
+    // Another process holds the lock on `path`'s node.
+    bool HeldByAnotherProcess(const std::string& path);
 
     const HidapiCalls calls_;
     const bool initialised_;

@@ -16,13 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How soon the reader looks for a logger when it cannot be told of changes,
-// after a start or a loss, and while a logger it found cannot be opened.
+// The reader's short period (SearchPolicy): after a loss, while a logger it
+// found cannot be opened, for a while after a change, and always when it
+// cannot be told of changes.
 constexpr auto SEARCH_PERIOD = 50ms;
-// Told of changes, it still looks this often, in case one was missed.
-constexpr auto RESCAN_PERIOD = 1s;
-// After a change it looks on the short period this long.
-constexpr auto FOLLOW_UP_SPAN = 1s;
 // While a reply waits for its consumer the reader posts no read and so cannot
 // see the device go; it looks by path this often instead.
 constexpr auto HOLDING_PRESENCE_PERIOD = std::chrono::milliseconds(READ_WAIT_MS);
@@ -48,6 +45,8 @@ std::u16string NotPermittedMessage(const std::string& path) {
 }
 
 void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; }
+
+ReaderThread::ReaderThread(UpgradeBranch* upgrade) : upgrade_(upgrade), search_(SEARCH_PERIOD) {}
 
 bool ReaderThread::Start() {
     if (thread_.joinable()) return true;
@@ -283,38 +282,24 @@ void ReaderThread::CloseDevice() {
     CloseHandles();
     quietUntil_.reset();
     // Another logger may still be attached, or this one back at once.
-    lookSoon_ = true;
+    search_.LookNext(SearchPolicy::Next::Soon);
     SetLinkEvent(LINK_LOST);
 }
 
 void ReaderThread::OpenDevice() {
-    // The first look of a reader, and the first after a plug was announced,
-    // come at once: a logger plugged before the program started, or just
-    // announced, is found without the search period's pause, which would
-    // otherwise be most of a short run's time.
-    const bool announced = Hid().WatchesDeviceChanges() && Hid().DeviceChanges() != devicesSeen_;
-    if (firstLook_ || announced) {
-        firstLook_ = false;
-    } else if (!Hid().WatchesDeviceChanges()) {
-        WaitFor([] { return false; }, SEARCH_PERIOD, stop_.get_token());
-    } else if (lookSoon_ || Now() < followUntil_) {
-        // A change ends the pause: a node that refused this user until udev
-        // had applied the rule is opened as soon as udev announces it.
-        Hid().WaitForDeviceChange(devicesSeen_, Now() + SEARCH_PERIOD, stop_.get_token());
-    } else {
-        Hid().WaitForDeviceChange(devicesSeen_, Now() + RESCAN_PERIOD, stop_.get_token());
+    const bool told = Hid().WatchesDeviceChanges();
+    if (const auto pause = search_.Pause(told, Hid().DeviceChanges(), Now()); pause.count() > 0) {
+        if (told) {
+            // A change ends the pause: a node that refused this user until
+            // udev had applied the rule is opened as soon as udev announces it.
+            Hid().WaitForDeviceChange(search_.ChangesSeen(), Now() + pause, stop_.get_token());
+        } else {
+            WaitFor([] { return false; }, pause, stop_.get_token());
+        }
     }
     if (stop_.stop_requested()) return;
 
-    const uint64_t changes = Hid().DeviceChanges();
-    if (changes != devicesSeen_) {
-        // A node is announced before all it belongs to can be enumerated
-        // (without udev's daemon the kernel's event comes as the node is
-        // made): a change is followed by looks on the short period for a
-        // while.
-        followUntil_ = Now() + FOLLOW_UP_SPAN;
-        devicesSeen_ = changes;
-    }
+    search_.Looking(Hid().DeviceChanges(), Now());
     const std::vector<std::string> paths = UsableLoggers();
     for (std::string& path : g_devicePaths) path.clear();
     const size_t count = std::min(paths.size(), g_devicePaths.size());
@@ -326,7 +311,7 @@ void ReaderThread::OpenDevice() {
     };
     std::erase_if(notPermittedSaid_, gone);
     std::erase_if(refusedSince_, [&gone](const auto& refused) { return gone(refused.first); });
-    lookSoon_ = count != 0;
+    search_.LookNext(count != 0 ? SearchPolicy::Next::Soon : SearchPolicy::Next::WhenDue);
     if (count == 0) return;
 
     g_devicePath = g_devicePaths[0];
@@ -351,14 +336,15 @@ void ReaderThread::OpenDevice() {
     // far longer.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
-    if (!Hid().OpenNotPermitted(g_devicePath)) {
+    const std::optional<OpenRefusal> refusal = Hid().OpenRefused(g_devicePath);
+    if (refusal != OpenRefusal::NotPermitted && refusal != OpenRefusal::NotYetSettled) {
         refusedSince_.erase(g_devicePath);
         return;
     }
     const MonotonicTime since = refusedSince_.try_emplace(g_devicePath, Now()).first->second;
     const auto refusedFor = Now() - since;
     if (refusedFor < NOT_PERMITTED_AFTER) return;
-    if (refusedFor < NOT_PERMITTED_UNSETTLED_AFTER && !Hid().NodeSettled(g_devicePath)) return;
+    if (refusedFor < NOT_PERMITTED_UNSETTLED_AFTER && refusal == OpenRefusal::NotYetSettled) return;
     if (std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
         notPermittedSaid_.push_back(g_devicePath);
         AfxMessageBox(NotPermittedMessage(g_devicePath));

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "hid/search_policy.h"
 #include "platform/hid_access.h"
 #include "platform/waits.h"
 
@@ -31,7 +32,7 @@ void SetReaderThreadStarter(ThreadStarter starter);  // nullptr: std::thread
 
 class ReaderThread {
 public:
-    explicit ReaderThread(UpgradeBranch* upgrade = nullptr) : upgrade_(upgrade) {}
+    explicit ReaderThread(UpgradeBranch* upgrade = nullptr);
     ~ReaderThread() { Stop(); }
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
@@ -87,12 +88,8 @@ private:
     // An upgrade report went more than once: the answers still due to its
     // copies are awaited until then, and nothing is written meanwhile.
     std::optional<MonotonicTime> quietUntil_;
-    // Look again after the short period rather than wait for a change: at
-    // the start, after a loss, and while a logger found cannot be opened.
-    bool lookSoon_ = true;
-    bool firstLook_ = true;  // no look made yet
-    uint64_t devicesSeen_ = 0;  // the device changes known at the last look
-    MonotonicTime followUntil_{};  // looks on the short period until then
+    // When the next look for a logger comes.
+    SearchPolicy search_;
     // Paths of loggers this user may not open that were already said.
     std::vector<std::string> notPermittedSaid_;
     // Since when each path has refused this user without a break.

@@ -35,12 +35,10 @@ public:
     uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
     std::string PlugIdentity(const std::string& path) override { return inner_.PlugIdentity(path); }
     std::string UsbDevice(const std::string& path) override { return inner_.UsbDevice(path); }
-    bool OpenHeldElsewhere(const std::string& path) override { return inner_.OpenHeldElsewhere(path); }
+    std::optional<OpenRefusal> OpenRefused(const std::string& path) override { return inner_.OpenRefused(path); }
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override {
         return inner_.WaitForDeviceChange(seen, until, std::move(stop));
     }
-    bool OpenNotPermitted(const std::string& path) override { return inner_.OpenNotPermitted(path); }
-    bool NodeSettled(const std::string& path) override { return inner_.NodeSettled(path); }
 
 protected:
     HidAccess& inner_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -49,6 +50,20 @@ constexpr int READ_WAIT_MS = 1000;
 // The longest single WaitRead of the reader.
 constexpr int READ_SLICE_MS = 50;
 constexpr int WRITE_WAIT_MS = 500;
+
+// Why a logger's node could not be opened.
+enum class OpenRefusal {
+    Gone,           // nothing is there (any more)
+    // This user may not open the node (it is not the user's), and udev's
+    // daemon has finished with it (its rules, the permissions among them, are
+    // applied) or none runs to wait for: the node will keep the refusal.
+    NotPermitted,
+    // The same while udev's daemon is still busy with the node: the rule that
+    // makes it the user's may yet be applied.
+    NotYetSettled,
+    HeldElsewhere,  // another program holds the logger; it is not this user's to share
+    Failed,         // anything else
+};
 
 // One HID interface as an enumeration reports it.
 struct HidDeviceInfo {
@@ -138,12 +153,11 @@ public:
     // change during it is not missed.
     virtual uint64_t DeviceChanges() { return 0; }
 
-    // The last attempt to open `path` failed because another program holds
-    // the logger (it is not this user's to share).
-    virtual bool OpenHeldElsewhere(const std::string& path) {
-        (void)path;
-        return false;
-    }
+    // Why the last opening of `path` was refused, as things stand now (a
+    // holder that has let go no longer holds it); nothing when that opening
+    // succeeded or none was made. A realisation that plays its devices may
+    // answer with what an opening would meet now.
+    virtual std::optional<OpenRefusal> OpenRefused(const std::string& /*path*/) { return std::nullopt; }
 
     // What tells the device at `path` from one plugged at the same path
     // before or after it (a node's path is reused once its device has gone);
@@ -163,16 +177,6 @@ public:
     // Waits until DeviceChanges() differs from `seen`, `until` has passed on
     // the program's clock, or `stop` is requested; true on a change.
     virtual bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop);
-
-    // The last opening of `path` failed because this user may not open the
-    // device (its node is not the user's), as against a device that is held
-    // by another program or has gone.
-    virtual bool OpenNotPermitted(const std::string& /*path*/) { return false; }
-
-    // udev's daemon has finished with the node at `path` (its rules, the
-    // permissions among them, are applied), or no such daemon runs to wait
-    // for: a refusal then is what the node will keep.
-    virtual bool NodeSettled(const std::string& /*path*/) { return true; }
 };
 
 // The realisation in use. Set once before the reader thread starts.

@@ -41,7 +41,7 @@ std::vector<std::string> PathFilteredAccess::EnumerateLoggers() {
         std::rotate(paths.begin(), own, own + 1);
         return paths;
     }
-    if (ownThere && !inner_.OpenHeldElsewhere(path_)) return {path_};
+    if (ownThere && inner_.OpenRefused(path_) != OpenRefusal::HeldElsewhere) return {path_};
     for (const std::string& path : paths) {
         if (path == path_) continue;
         // Another worker's logger is passed over without a word: its port
@@ -50,7 +50,7 @@ std::vector<std::string> PathFilteredAccess::EnumerateLoggers() {
         const Port port = PortOf(path);
         if (port == Port::Other) continue;
         if (port == Port::Unknown && std::find(others_.begin(), others_.end(), path) != others_.end()) continue;
-        if (inner_.OpenHeldElsewhere(path)) continue;
+        if (inner_.OpenRefused(path) == OpenRefusal::HeldElsewhere) continue;
         path_ = path;
         return {path_};
     }

@@ -22,6 +22,14 @@ std::string Code(const uint8_t* report) {
     return code;
 }
 
+// The trace's word for why an opening was refused: what the opening met, so
+// that a node udev has not finished with is one not this user's.
+const char* RefusalWord(std::optional<OpenRefusal> refusal) {
+    if (refusal == OpenRefusal::NotPermitted || refusal == OpenRefusal::NotYetSettled) return "not-permitted";
+    if (refusal == OpenRefusal::HeldElsewhere) return "held-elsewhere";
+    return "failed";
+}
+
 }  // namespace
 
 TracedAccess::TracedAccess(HidAccess& inner, int fd) : ForwardingAccess(inner), fd_(fd) {
@@ -59,10 +67,7 @@ HidHandle TracedAccess::Opened(const std::string& path, const char* direction, c
     if (handle != INVALID_HID_HANDLE) {
         Line("open " + path + ' ' + direction + ' ' + std::to_string(handle) + took, &began);
     } else {
-        const char* why = inner_.OpenNotPermitted(path)    ? "not-permitted"
-                          : inner_.OpenHeldElsewhere(path) ? "held-elsewhere"
-                                                           : "failed";
-        Line("refused " + path + ' ' + direction + ' ' + why + took, &began);
+        Line("refused " + path + ' ' + direction + ' ' + RefusalWord(inner_.OpenRefused(path)) + took, &began);
     }
     return handle;
 }

@@ -84,27 +84,24 @@ bool SimBus::NodeHeldBack(const Slot& slot) const {
     return Now() - slot.pluggedAt < slot.logger.faults.unopenableFor;
 }
 
-bool SimBus::OpenHeldElsewhere(const std::string& path) {
+std::optional<OpenRefusal> SimBus::OpenRefused(const std::string& path) {
     std::lock_guard lock(mutex_);
-    return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
-        if (slot->path != path || !slot->present) return false;
-        return (!slot->logger.faults.openable || NodeHeldBack(*slot)) && slot->logger.faults.permitted;
-    });
-}
-
-bool SimBus::NodeSettled(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return std::none_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
-        return slot->path == path && slot->present && Now() - slot->pluggedAt < slot->logger.faults.unsettledFor;
-    });
-}
-
-bool SimBus::OpenNotPermitted(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
-        if (slot->path != path || !slot->present) return false;
-        return (!slot->logger.faults.openable || NodeHeldBack(*slot)) && !slot->logger.faults.permitted;
-    });
+    const auto here = [&](const auto& slot) { return slot->path == path && slot->present; };
+    if (std::none_of(slots_.begin(), slots_.end(), here)) return OpenRefusal::Gone;
+    const auto refused = [&](bool permitted) {
+        return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+            return here(slot) && (!slot->logger.faults.openable || NodeHeldBack(*slot)) &&
+                   slot->logger.faults.permitted == permitted;
+        });
+    };
+    if (refused(false)) {
+        const bool settled = std::none_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+            return here(slot) && Now() - slot->pluggedAt < slot->logger.faults.unsettledFor;
+        });
+        return settled ? OpenRefusal::NotPermitted : OpenRefusal::NotYetSettled;
+    }
+    if (refused(true)) return OpenRefusal::HeldElsewhere;
+    return std::nullopt;
 }
 
 void SimBus::UnplugLocked(Slot& slot) {

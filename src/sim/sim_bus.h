@@ -106,9 +106,9 @@ public:
     // keeps through its restarts.
     std::string UsbDevice(const std::string& path) override;
     bool WaitForDeviceChange(uint64_t seen, MonotonicTime until, std::stop_token stop) override;
-    bool OpenNotPermitted(const std::string& path) override;
-    bool NodeSettled(const std::string& path) override;
-    bool OpenHeldElsewhere(const std::string& path) override;
+    // What an opening of `path` would meet now (its logger's faults), not a
+    // record of the last one.
+    std::optional<OpenRefusal> OpenRefused(const std::string& path) override;
 
 private:
     struct Pending {

@@ -222,11 +222,11 @@ TEST_F(HidapiFailures, AnotherHolderIsBelievedOnlyWhileItHolds) {
     HidapiAccess second(FakeDevice::Calls());
     const HidHandle read = first.OpenForReading(node.Path());
     ASSERT_NE(read, INVALID_HID_HANDLE);
-    EXPECT_FALSE(first.OpenHeldElsewhere(node.Path()));
+    EXPECT_NE(first.OpenRefused(node.Path()), OpenRefusal::HeldElsewhere);
     EXPECT_EQ(second.OpenForReading(node.Path()), INVALID_HID_HANDLE);
-    EXPECT_TRUE(second.OpenHeldElsewhere(node.Path()));
+    EXPECT_EQ(second.OpenRefused(node.Path()), OpenRefusal::HeldElsewhere);
     first.Close(read);
-    EXPECT_FALSE(second.OpenHeldElsewhere(node.Path()));  // the refusal is still on record
+    EXPECT_NE(second.OpenRefused(node.Path()), OpenRefusal::HeldElsewhere);  // the refusal is still on record
     ASSERT_TRUE(second.LastOpenError(node.Path()).has_value());
 }
 
