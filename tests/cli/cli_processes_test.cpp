@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -488,6 +489,16 @@ TEST(CliProcesses, AStopIsSaidBelowTheProgressLine) {
     EXPECT_EQ(shown[at - 1], '\n') << shown;
 }
 
+// Whether the process's main thread blocks `signal`, as the tool does once it
+// takes its stop signals on a thread of their own.
+bool BlocksSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
 // SIGTERM (as `timeout` sends it) against a logger that refuses every write
 // after its block was read: the run ends, with a failure, instead of writing
 // to it for as long as it stays plugged and ignoring the signal.
@@ -497,7 +508,10 @@ TEST(CliProcesses, TermAgainstAWedgedLoggerEndsTheRun) {
         "settings": {"device_name": "Wedged"}})");
     const Started started = StartSimTool("noise+wedged", {"apply", profile}, rig.Path(""));
     ASSERT_GT(started.pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any moment will do
+    // Any moment will do once the tool takes its stop signals; before, the
+    // signal would end it as any program, however slow its start.
+    EXPECT_TRUE(WaitByTheWall([&] { return BlocksSignal(started.pid, SIGTERM); }, std::chrono::seconds(60)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(started.pid, SIGTERM);
     int status = 0;
     const bool ended = WaitByTheWall([&] { return waitpid(started.pid, &status, WNOHANG) == started.pid; },
