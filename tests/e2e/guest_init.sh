@@ -147,8 +147,9 @@ done
 /e2e/datalogger-cli list > /tmp/listed.txt || fail "datalogger-cli list after --all apply: status $?"
 echo "e2e guest: datalogger-cli list:"
 cat /tmp/listed.txt
-grep -q "${T}V5.016$T.*$T$SECOND_ID${T}VM Pair\$" /tmp/listed.txt || fail "$SECOND_ID does not read back upgraded and written"
-[ "$(grep -c "${T}VM Pair\$" /tmp/listed.txt)" -eq 2 ] || fail "datalogger-cli list does not show both loggers written"
+# The last field, an upgrade due, is empty for a logger on current firmware.
+grep -q "${T}V5.016$T.*$T$SECOND_ID${T}VM Pair${T}\$" /tmp/listed.txt || fail "$SECOND_ID does not read back upgraded and written"
+[ "$(grep -c "${T}VM Pair${T}\$" /tmp/listed.txt)" -eq 2 ] || fail "datalogger-cli list does not show both loggers written"
 # Plug cycles under `datalogger-cli watch`, run by a plain user whom udev's
 # rule gives the logger: every plug is written and read back, whether or not
 # the watch first met the node before udev had made it the user's, and
@@ -282,6 +283,6 @@ grep "$T$PULLED_ID$T" /tmp/pulled.txt | sed -n 2p | grep -q "${T}VM Pulled${T}wr
     { cat /tmp/pulled.txt /tmp/pulled.err; fail "the pulled logger is not written once plugged again"; }
 kill -INT "$watcher"
 wait "$watcher"
-/e2e/datalogger-cli list | grep -q "${T}V5.016$T.*$T$PULLED_ID${T}VM Pulled\$" || fail "$PULLED_ID does not read back upgraded"
+/e2e/datalogger-cli list | grep -q "${T}V5.016$T.*$T$PULLED_ID${T}VM Pulled${T}\$" || fail "$PULLED_ID does not read back upgraded"
 part end
 result PASS
