@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hid/hid_access.h"
 #include "hid/hidraw_listing.h"
-#include "platform/hid_access.h"
 
 class HidrawMonitor;
 struct hid_device_;

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "hid/hid_access.h"
 #include "hid/search_policy.h"
-#include "platform/hid_access.h"
 #include "platform/waits.h"
 
 class UpgradeBranch;
