@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hid/hid_access.h"
-#include "hid/hidraw_listing.h"
+#include "hidraw/hidraw_listing.h"
 
 class HidrawMonitor;
 struct hid_device_;
