@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hid/link_state.h"
+#include "hid/udev_rule.h"
 #include "hid/upgrade_branch.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
@@ -33,14 +34,13 @@ std::atomic<ThreadStarter> g_threadStarter{nullptr};
 }  // namespace
 
 std::u16string NotPermittedMessage(const std::string& path) {
-    // The rule as the project ships it (res/70-datalogger-config.rules), in
-    // one command that works without the project's files at hand.
+    // The rule as the project installs it, in one command that works
+    // without the project's files at hand.
     return u"The logger at " + FromUtf8(path) +
            u" is attached, but this user may not open it: the rule that gives the logged-in user "
            u"the logger is not installed. Install it with\n\n"
-           u"echo 'KERNEL==\"hidraw*\", ATTRS{idVendor}==\"2017\", ATTRS{idProduct}==\"0003\", "
-           u"TAG+=\"uaccess\"' | sudo tee /etc/udev/rules.d/70-datalogger-config.rules && "
-           u"sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
+           u"echo '" + std::u16string(UDEV_RULE) + u"' | sudo tee /etc/udev/rules.d/" + UDEV_RULE_FILE +
+           u" && sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
            u"and plug the logger in again.";
 }
 
