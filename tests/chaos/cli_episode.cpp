@@ -28,6 +28,7 @@
 #include "dialog/configuration/device_values.h"
 #include "dialog/control_ids.h"
 #include "hid/forwarding_access.h"
+#include "hid/permission_hint.h"
 #include "params/block_bytes.h"
 #include "params/block_layout.h"
 #include "params/field_validators.h"
