@@ -13,8 +13,11 @@ cmake --preset app >/dev/null
 cmake --build --preset app -j "$(nproc)" --target datalogger-config datalogger-config-demo
 bin=build/app/src/ui
 
-# A logger is a hidraw node of vendor 2017, product 0003.
-if cat /sys/class/hidraw/hidraw*/device/uevent 2>/dev/null | grep -qi "HID_ID=0003:00002017:00000003"; then
+# A logger is a hidraw node on USB (bus 0003) of the logger's vendor and
+# product, which the build says in logger_identity.env.
+source build/app/res/logger_identity.env
+if cat /sys/class/hidraw/hidraw*/device/uevent 2>/dev/null |
+    grep -qi "HID_ID=0003:0000$LOGGER_USB_VENDOR:0000$LOGGER_USB_PRODUCT"; then
   program=datalogger-config
   echo "A logger is attached: starting the configuration tool ($program)."
 else

@@ -1,6 +1,6 @@
 #include "app/dialog_run.h"
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 #include "platform/message_box.h"
 
 DialogRun::DialogRun(HidAccess& access, TimerHost& timer, MessageBoxHost* boxes, DialogEvents* events)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/stop_requests.h"
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 // What the command-line tool runs over: the bus, its two output streams, and
 // how it is told to stop (Ctrl-C).

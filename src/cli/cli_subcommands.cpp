@@ -20,7 +20,7 @@
 #include "cli/upgrade_due.h"
 #include "cli/workers.h"
 #include "hid/link_state.h"
-#include "hid/reader_thread.h"
+#include "hid/permission_hint.h"
 #include "hid/search_policy.h"
 #include "platform/waits.h"
 #include "profile/profile_comparison.h"

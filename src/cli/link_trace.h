@@ -3,7 +3,7 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/traced_access.h"
+#include "hid/traced_access.h"
 
 // The trace of the link the environment asks for (DATALOGGER_TRACE names a
 // file to append to), over `inner`: where the time of a plug or an exchange

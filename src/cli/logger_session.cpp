@@ -5,7 +5,7 @@
 
 #include "dialog/control_ids.h"
 #include "hid/link_state.h"
-#include "hid/reader_thread.h"
+#include "hid/permission_hint.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
 #include "platform/utf8.h"

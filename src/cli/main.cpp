@@ -9,7 +9,7 @@
 #include "cli/fd_output.h"
 #include "cli/link_trace.h"
 #include "cli/stop_requests.h"
-#include "hid/hidapi_access.h"
+#include "hidraw/hidapi_access.h"
 #include "upgrade/image_files.h"
 
 int main(int argc, char** argv) {

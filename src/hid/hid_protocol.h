@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 // Layout of the 64-byte reports in both directions:
 //   0 report id, 1 code, 2 PL (6 + payload bytes), 3..5 offset (24 bit, low

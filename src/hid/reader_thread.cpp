@@ -10,7 +10,6 @@
 #include "hid/link_state.h"
 #include "hid/upgrade_branch.h"
 #include "platform/message_box.h"
-#include "platform/utf8.h"
 
 namespace {
 
@@ -31,18 +30,6 @@ bool Sending() { return g_upgradeState.load(std::memory_order_acquire) == UPGRAD
 namespace {
 std::atomic<ThreadStarter> g_threadStarter{nullptr};
 }  // namespace
-
-std::u16string NotPermittedMessage(const std::string& path) {
-    // The rule as the project ships it (res/70-datalogger-config.rules), in
-    // one command that works without the project's files at hand.
-    return u"The logger at " + FromUtf8(path) +
-           u" is attached, but this user may not open it: the rule that gives the logged-in user "
-           u"the logger is not installed. Install it with\n\n"
-           u"echo 'KERNEL==\"hidraw*\", ATTRS{idVendor}==\"2017\", ATTRS{idProduct}==\"0003\", "
-           u"TAG+=\"uaccess\"' | sudo tee /etc/udev/rules.d/70-datalogger-config.rules && "
-           u"sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
-           u"and plug the logger in again.";
-}
 
 void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; }
 
@@ -305,12 +292,7 @@ void ReaderThread::OpenDevice() {
     const size_t count = std::min(paths.size(), g_devicePaths.size());
     std::copy_n(paths.begin(), count, g_devicePaths.begin());
     g_deviceCount.store(static_cast<uint8_t>(count), std::memory_order_release);
-    // A logger that went is a new plug when it comes back.
-    const auto gone = [&paths](const std::string& path) {
-        return std::find(paths.begin(), paths.end(), path) == paths.end();
-    };
-    std::erase_if(notPermittedSaid_, gone);
-    std::erase_if(refusedSince_, [&gone](const auto& refused) { return gone(refused.first); });
+    permissionHint_.Attached(paths);
     search_.LookNext(count != 0 ? SearchPolicy::Next::Soon : SearchPolicy::Next::WhenDue);
     if (count == 0) return;
 
@@ -318,7 +300,7 @@ void ReaderThread::OpenDevice() {
     const HidHandle read = Hid().OpenForReading(g_devicePath);
     const HidHandle write = Hid().OpenForWriting(g_devicePath);
     if (read != INVALID_HID_HANDLE && write != INVALID_HID_HANDLE) {
-        refusedSince_.erase(g_devicePath);
+        permissionHint_.NotRefused(g_devicePath);
         heldBy_ = &Hid();
         g_hRead.store(read, std::memory_order_release);
         g_hWrite.store(write, std::memory_order_release);
@@ -328,25 +310,14 @@ void ReaderThread::OpenDevice() {
         return;
     }
     // Held by another program, or not yet accessible: try again next round,
-    // without a message. A logger this user may not open at all is said once
-    // per plug, with the fix, since no retry will ever open it; but a node
-    // udev has not finished refuses the user just the same for a moment, so
-    // a refusal is believed only once it has lasted, and, while udev is
-    // still busy with the node (a loaded machine), only once it has lasted
-    // far longer.
+    // without a message. A logger this user may not open at all is said with
+    // the fix, when PermissionHint believes the refusal.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
     const std::optional<OpenRefusal> refusal = Hid().OpenRefused(g_devicePath);
     if (refusal != OpenRefusal::NotPermitted && refusal != OpenRefusal::NotYetSettled) {
-        refusedSince_.erase(g_devicePath);
+        permissionHint_.NotRefused(g_devicePath);
         return;
     }
-    const MonotonicTime since = refusedSince_.try_emplace(g_devicePath, Now()).first->second;
-    const auto refusedFor = Now() - since;
-    if (refusedFor < NOT_PERMITTED_AFTER) return;
-    if (refusedFor < NOT_PERMITTED_UNSETTLED_AFTER && refusal == OpenRefusal::NotYetSettled) return;
-    if (std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
-        notPermittedSaid_.push_back(g_devicePath);
-        AfxMessageBox(NotPermittedMessage(g_devicePath));
-    }
+    if (permissionHint_.Refused(g_devicePath, *refusal)) AfxMessageBox(NotPermittedMessage(g_devicePath));
 }

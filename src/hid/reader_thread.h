@@ -1,17 +1,16 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hid/hid_access.h"
+#include "hid/permission_hint.h"
 #include "hid/search_policy.h"
-#include "platform/hid_access.h"
 #include "platform/waits.h"
 
 class UpgradeBranch;
@@ -90,25 +89,8 @@ private:
     std::optional<MonotonicTime> quietUntil_;
     // When the next look for a logger comes.
     SearchPolicy search_;
-    // Paths of loggers this user may not open that were already said.
-    std::vector<std::string> notPermittedSaid_;
-    // Since when each path has refused this user without a break.
-    std::map<std::string, MonotonicTime> refusedSince_;
+    // When a logger this user may not open is said.
+    PermissionHint permissionHint_;
     // Paths of loggers let go of for failing writes, while still attached.
     std::vector<std::string> wedged_;
 };
-
-// How long a logger's node must refuse this user before the refusal is
-// believed: a new node is root's until udev has applied the rule that gives
-// it to the user, and a reader that looks in that gap is refused too.
-constexpr std::chrono::seconds NOT_PERMITTED_AFTER{2};
-// A node udev's daemon has not finished with may yet be given to the user:
-// its refusal is believed only after this long (a daemon started after the
-// logger was plugged never finishes with its node). Within the command
-// line's wait for a logger to load, so that it still says why.
-constexpr std::chrono::seconds NOT_PERMITTED_UNSETTLED_AFTER{8};
-
-// What the user is told when a logger is found that this user may not open:
-// the rule that gives the logged-in user the logger, and the command that
-// installs it.
-std::u16string NotPermittedMessage(const std::string& path);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 // The one writer of one open logger.
 //

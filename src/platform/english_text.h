@@ -9,8 +9,8 @@
 // The English of the texts the logger's tool shows in Chinese, shown beside
 // them (never instead). It comes from the gettext catalogue
 // "datalogger-config", whose entries are keyed by the text as the code holds
-// it: a template such as u"%s: 数值必须在%d至%d之内!", not a text formatted
-// from it. A user whose LANGUAGE or locale names a language that has a
+// it: the template with its conversions (%s, %d), not a text formatted from
+// it. A user whose LANGUAGE or locale names a language that has a
 // catalogue of its own gets that language; everyone else gets English.
 
 // The languages the catalogue is read in are fixed as the program loads,

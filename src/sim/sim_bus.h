@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hid/hid_access.h"
 #include "hid/report_writer.h"
 #include "hid/write_failures.h"
-#include "platform/hid_access.h"
 #include "platform/waits.h"
 #include "sim/sim_logger.h"
 

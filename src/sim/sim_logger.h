@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 using Report = std::array<uint8_t, REPORT_SIZE>;
 

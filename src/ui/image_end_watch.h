@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/forwarding_access.h"
+#include "hid/forwarding_access.h"
 
 // The window's HID access, which watches an image's end: the dialog counts
 // an image as done once it has made the restart report, before the reader

@@ -2,7 +2,7 @@
 // firmware image of its own: the manufacturer's images are read from files.
 #include <string>
 
-#include "hid/hidapi_access.h"
+#include "hidraw/hidapi_access.h"
 #include "ui/qt_front_end.h"
 #include "ui/window_command_line.h"
 #include "ui/window_stop_signals.h"

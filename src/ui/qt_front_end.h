@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/dialog_front_end.h"
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 #include "ui/qt_message_box_host.h"
 #include "ui/qt_timer_host.h"
 

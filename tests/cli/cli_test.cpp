@@ -12,6 +12,7 @@
 #include "cli_rig.h"
 #include "dialog/control_ids.h"
 #include "hid/hid_protocol.h"
+#include "hid/permission_hint.h"
 #include "hid/reader_thread.h"
 #include "params/block_layout.h"
 #include "params/parameter_codes.h"

@@ -57,14 +57,16 @@ while [ ! -e /run/udev/control ]; do
     waited=$((waited + 1))
 done
 LOGGERS_GID=1001
+# The vendor, product and release the gadget loggers show, as the build has them.
+. /e2e/logger_identity.env
 
 # make_gadget NAME FUNCTION: a logger's USB side, not yet bound to a controller.
 make_gadget() {
     gadget=/sys/kernel/config/usb_gadget/$1
     mkdir "$gadget" || fail "gadget $1"
-    echo 0x2017 > "$gadget/idVendor"
-    echo 0x0003 > "$gadget/idProduct"
-    echo 0x0400 > "$gadget/bcdDevice"
+    echo "0x$LOGGER_USB_VENDOR" > "$gadget/idVendor"
+    echo "0x$LOGGER_USB_PRODUCT" > "$gadget/idProduct"
+    echo "0x$LOGGER_USB_RELEASE" > "$gadget/bcdDevice"
     mkdir "$gadget/strings/0x409"
     echo "Data Logger" > "$gadget/strings/0x409/product"
     mkdir "$gadget/configs/c.1"

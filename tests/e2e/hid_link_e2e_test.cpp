@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dialog/control_ids.h"
-#include "hid/hidapi_access.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
+#include "hidraw/hidapi_access.h"
 #include "support/dialog_rig.h"
 
 namespace {

@@ -63,13 +63,13 @@ for program in $programs; do
     copy_libraries "e2e/$(basename "$program")"
 done
 # udev's daemon is udevadm called by another name. It reads the rule the
-# package ships, and a test rule with the same match that gives the node to
+# build made and the package ships, and a test rule with the same match that gives the node to
 # a group: the shipped one gives it to the user at the seat, through logind,
 # which the guest has not.
 cp "$udevadm" usr/bin/udevadm
 ln -s /usr/bin/udevadm usr/lib/systemd/systemd-udevd
 copy_libraries usr/bin/udevadm
-shipped_rule=$root/res/70-datalogger-config.rules
+shipped_rule=$build/res/70-datalogger-config.rules
 cp "$shipped_rule" etc/udev/rules.d/
 grep '^KERNEL==' "$shipped_rule" | sed 's/TAG+="uaccess"/GROUP="loggers", MODE="0660"/' > etc/udev/rules.d/71-e2e-loggers-group.rules
 grep -q 'GROUP="loggers"' etc/udev/rules.d/71-e2e-loggers-group.rules ||
@@ -81,6 +81,9 @@ printf 'root:x:0:0::/root:/bin/sh\ntech:x:1000:1000::/home/tech:/bin/sh\n' > etc
 printf 'root:x:0:\ntech:x:1000:\nloggers:x:1001:tech\n' > etc/group
 echo /bin/sh > etc/shells
 "$build/$images_writer" e2e/firmware
+# The gadget loggers are plugged in with the logger's identity as the build
+# has it.
+cp "$build/res/logger_identity.env" e2e/
 # A vendor report descriptor: report id 1, 63-byte input and output reports.
 printf '\x06\x00\xff\x09\x01\xa1\x01\x85\x01\x15\x00\x26\xff\x00\x75\x08\x95\x3f\x09\x01\x81\x02\x09\x01\x91\x02\xc0' \
     > e2e/report_desc.bin

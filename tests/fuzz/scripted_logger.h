@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_bytes.h"
+#include "hid/hid_access.h"
 #include "hid/write_failures.h"
-#include "platform/hid_access.h"
 #include "sim/sim_logger.h"
 
 // A bus with one logger whose reactions the fuzzer's input chooses, as

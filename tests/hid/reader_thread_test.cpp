@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <thread>
 
 #include "hid/command_exchange.h"
-#include "platform/utf8.h"
+#include "hid/permission_hint.h"
 #include "support/auto_advancing_clock.h"
 #include "support/link_rig.h"
 #include "support/manual_clock.h"
@@ -221,21 +220,6 @@ TEST(ReaderThread, ANodeRefusedIsOpenedAsSoonAsUdevAnnouncesIt) {
     EXPECT_FALSE(WaitUntil(opened, plugged + refusedFor));
     rig.bus.AnnounceChange();
     EXPECT_TRUE(WaitUntil(opened, plugged + refusedFor + 1ms));
-}
-
-// The message gives the rule the project installs, in a command that needs
-// none of its files.
-TEST(ReaderThread, TheNotPermittedMessageCarriesTheInstalledRule) {
-    std::ifstream file(RULES_FILE);
-    std::string rule;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line[0] != '#') rule = line;
-    }
-    ASSERT_FALSE(rule.empty());
-    const std::u16string message = NotPermittedMessage("/dev/hidraw7");
-    EXPECT_NE(message.find(u"/dev/hidraw7"), std::u16string::npos);
-    EXPECT_NE(message.find(u"echo '" + FromUtf8(rule) + u"' | sudo tee /etc/udev/rules.d/70-datalogger-config.rules"),
-              std::u16string::npos);
 }
 
 // A clock moved by hand that tells the deadline of the last wait that slept

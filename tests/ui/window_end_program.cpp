@@ -29,8 +29,8 @@
 #include <thread>
 
 #include "dialog/control_ids.h"
+#include "hid/forwarding_access.h"
 #include "hid/hid_protocol.h"
-#include "platform/forwarding_access.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loggers_text.h"

@@ -3,8 +3,8 @@
 #include "dialog/control_ids.h"
 #include "dialog/pending_events.h"
 #include "dialog/usb_dlg.h"
+#include "hid/hid_access.h"
 #include "hid/link_state.h"
-#include "platform/hid_access.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 // The hidraw nodes of the USB HID devices with `vendorId` and `productId`,
 // each with its USB device's release number, read from sysfs (`sysfs` is its

@@ -1,8 +1,8 @@
-#include "hid/hidapi_access.h"
+#include "hidraw/hidapi_access.h"
 
-#include "hid/hidraw_monitor.h"
 #include "hid/report_writer.h"
-#include "hid/hidraw_listing.h"
+#include "hidraw/hidraw_listing.h"
+#include "hidraw/hidraw_monitor.h"
 #include "platform/waits.h"
 
 #include <hidapi/hidapi.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 namespace {
 

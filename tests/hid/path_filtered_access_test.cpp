@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/pending_events.h"
-#include "platform/path_filtered_access.h"
+#include "hid/path_filtered_access.h"
 #include "support/configuration_codes.h"
 #include "support/upgrade_rig.h"
 #include "support/wait_driven_clock.h"

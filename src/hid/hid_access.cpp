@@ -1,4 +1,4 @@
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forwarding_access.h"
+#include "hid/forwarding_access.h"
 
 // The HID access of another realisation, with a line written to a trace for
 // each opening, report and closing as it happens: the time on the system's

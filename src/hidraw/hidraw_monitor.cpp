@@ -1,4 +1,4 @@
-#include "hid/hidraw_monitor.h"
+#include "hidraw/hidraw_monitor.h"
 
 #include <libudev.h>
 #include <poll.h>

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hid/hidapi_access.h"
-#include "hid/hidraw_listing.h"
+#include "hidraw/hidapi_access.h"
+#include "hidraw/hidraw_listing.h"
 
 namespace {
 

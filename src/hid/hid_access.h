@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hid/logger_identity.h"
 #include "platform/waits.h"
-
-// Identity of the logger on the USB bus.
-constexpr uint16_t DEVICE_VID = 0x2017;
-constexpr uint16_t DEVICE_PID = 0x0003;
-constexpr uint16_t DEVICE_VERSION = 0x0400;
 
 // At most this many matching paths are kept by one enumeration.
 constexpr int MAX_DEVICES = 27;

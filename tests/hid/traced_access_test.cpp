@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/traced_access.h"
+#include "hid/traced_access.h"
 #include "support/dialog_rig.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/traced_access.h"
+#include "hid/traced_access.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hid/hidraw_listing.h"
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
+#include "hidraw/hidraw_listing.h"
 
 class HidrawMonitor;
 struct hid_device_;

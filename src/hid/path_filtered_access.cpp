@@ -1,4 +1,4 @@
-#include "platform/path_filtered_access.h"
+#include "hid/path_filtered_access.h"
 
 #include <algorithm>
 

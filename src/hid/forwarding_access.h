@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hid_access.h"
+#include "hid/hid_access.h"
 
 // A HID access that hands every operation to another one: the base of those
 // that change a few of them (a filter of one logger's path, a trace) and

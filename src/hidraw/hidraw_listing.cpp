@@ -1,4 +1,4 @@
-#include "hid/hidraw_listing.h"
+#include "hidraw/hidraw_listing.h"
 
 #include <dirent.h>
 #include <limits.h>

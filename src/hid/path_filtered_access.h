@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forwarding_access.h"
+#include "hid/forwarding_access.h"
 
 // The HID access of a process that drives exactly one logger, the one at
 // `path`, on a bus that may carry others: a front end that configures

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include "hid/hidapi_access.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
 #include "hid/report_writer.h"
+#include "hidraw/hidapi_access.h"
 #include "support/manual_clock.h"
 
 namespace {
