@@ -106,6 +106,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libhidapi-hidraw0 libsystemd0; do
     [[ "$depends" == *"$library"* ]] || fail "Depends names no $library (did dpkg-shlibdeps run?): $depends"
 done
+[[ ", $depends," == *", qt6-wayland,"* ]] || fail "Depends names no qt6-wayland (the Wayland platform plugin): $depends"
 
 # The postinst reloads the udev rules and replays the hidraw nodes' events
 # where udev runs, and there only; a udevadm that fails must not fail the
