@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialog/button_texts.h"
 #include "params/read_back.h"
 
 // What became of a configuration the dialog started, as a front end decides
@@ -52,8 +53,9 @@ struct LoadedLogger {
 
 // The dialog's outcomes, raised at the places where its message boxes are
 // shown (the boxes stay as they are). Calls come on the dialog's thread,
-// except UpgradeProgress and the Restarting, Refused and ChecksumWrong
-// outcomes, which the reader thread raises while it sends the image. A sink
+// except UpgradeProgress, the Restarting, Refused and ChecksumWrong
+// outcomes and the button's Upgrading and Restarting states, which the
+// reader thread raises while it sends the image. A sink
 // must not block for long: the thread that raised the event waits.
 class DialogEvents {
 public:
@@ -71,6 +73,9 @@ public:
     // NotVerified when the logger did not answer the read or went away: the
     // configuration itself is still Written.
     virtual void ConfigurationVerified(const ReadBackReport&) {}
+    // The main button shows `state` now (its text is ButtonText(state)):
+    // raised each time the dialog sets it, also to the state it had.
+    virtual void ButtonChanged(ButtonState) {}
     // Image bytes sent so far, of `size`.
     virtual void UpgradeProgress(uint32_t /*sent*/, uint32_t /*size*/) {}
     virtual void UpgradeFinished(UpgradeOutcome, std::u16string_view /*shown*/) {}

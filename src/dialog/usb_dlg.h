@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "dialog/button_texts.h"
 #include "dialog/dialog_events.h"
 #include "dialog/event_sink_slot.h"
 #include "dialog/upgrade/dialog_upgrade_branch.h"
@@ -174,7 +175,9 @@ private:
     // Leaves the restarting state; shows `message` (with its outcome) unless null.
     void EndRestart(UpgradeOutcome outcome, const char16_t* message);
     void RunConfigureStep();
-    void SetButton(const char16_t* text, bool enabled);
+    void SetButton(ButtonStep step, bool enabled);
+    // The button's text for `state`, raised as its event; from either thread.
+    void ShowButton(ButtonState state);
     void SetReadBackLine(std::u16string text);
     // Steps of loading and validating (configuration/).
     void ShowCh3Type(uint8_t ch3Type);

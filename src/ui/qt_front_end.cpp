@@ -40,6 +40,8 @@ public:
     }
     void DeviceRefused() override { window_.AnnounceUpgrade({}); }
     void DeviceLost() override { window_.AnnounceUpgrade({}); }
+    // On the dialog's thread, or the reader's during an image.
+    void ButtonChanged(ButtonState state) override { window_.ButtonChanged(state); }
     // The configuration of a logger back from its upgrade is the last of it.
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
         window_.ConfigurationEnded(EndOf(outcome));
