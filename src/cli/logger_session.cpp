@@ -5,7 +5,6 @@
 
 #include "dialog/control_ids.h"
 #include "hid/link_state.h"
-#include "hid/reader_thread.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
 #include "platform/utf8.h"
@@ -90,10 +89,8 @@ LoggerSession::~LoggerSession() {
 void LoggerSession::Show(std::u16string_view text) { ShowWithEnglish(text, {}); }
 
 void LoggerSession::ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
-    const bool notPermitted = text == NotPermittedMessage(access_.Path());
     std::lock_guard lock(mutex_);
     boxes_.push_back(EnglishFirst(text, english));
-    notPermitted_ = notPermitted_ || notPermitted;
 }
 
 void LoggerSession::SayMessages() {
@@ -442,6 +439,13 @@ void LoggerSession::DeviceLoaded(const LoadedLogger& logger) {
 void LoggerSession::DeviceRefused() {
     std::lock_guard lock(mutex_);
     ++refusals_;
+}
+
+// Raised on the reader thread once its box is on `messages`' list: the box is
+// said before the wait for the load ends on it.
+void LoggerSession::LinkRefused(OpenRefusal refusal) {
+    std::lock_guard lock(mutex_);
+    notPermitted_ = notPermitted_ || refusal == OpenRefusal::NotPermitted || refusal == OpenRefusal::NotYetSettled;
 }
 
 void LoggerSession::DeviceLost() {

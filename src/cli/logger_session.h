@@ -159,6 +159,7 @@ private:
     void DeviceLoaded(const LoadedLogger& logger) override;
     void DeviceRefused() override;
     void DeviceLost() override;
+    void LinkRefused(OpenRefusal refusal) override;
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view shown) override;
     void ConfigurationVerified(const ReadBackReport& report) override;
     void UpgradeProgress(uint32_t sent, uint32_t size) override;

@@ -6,6 +6,7 @@
 
 #include "dialog/button_texts.h"
 #include "params/read_back.h"
+#include "platform/hid_access.h"
 
 // What became of a configuration the dialog started, as a front end decides
 // from it (never from the text of a message box). `shown` in each event is
@@ -53,10 +54,11 @@ struct LoadedLogger {
 
 // The dialog's outcomes, raised at the places where its message boxes are
 // shown (the boxes stay as they are). Calls come on the dialog's thread,
-// except UpgradeProgress, the Restarting, Refused and ChecksumWrong
-// outcomes and the button's Upgrading and Restarting states, which the
-// reader thread raises while it sends the image. A sink
-// must not block for long: the thread that raised the event waits.
+// except those the reader thread raises: LinkRefused, as it gives up opening
+// a logger, and UpgradeProgress, the Restarting, Refused and ChecksumWrong
+// outcomes and the button's Upgrading and Restarting states, while it sends
+// the image. A sink must not block for long: the thread that raised the
+// event waits.
 class DialogEvents {
 public:
     virtual ~DialogEvents() = default;
@@ -67,6 +69,11 @@ public:
     // another family or device, or it needs a newer tool.
     virtual void DeviceRefused() {}
     virtual void DeviceLost() {}
+    // The logger found cannot be opened by this user, and no wait will
+    // change that: `refusal` is NotPermitted, or NotYetSettled for a node
+    // udev's daemon has not finished with for long. Once per plug, after the
+    // box that gives the fix.
+    virtual void LinkRefused(OpenRefusal /*refusal*/) {}
     virtual void ConfigurationFinished(ConfigurationOutcome, std::u16string_view /*shown*/) {}
     // After ConfigurationFinished with Written, unless verification is off:
     // the logger's block read again and compared with the records sent.

@@ -46,7 +46,8 @@ std::u16string NotPermittedMessage(const std::string& path) {
 
 void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; }
 
-ReaderThread::ReaderThread(UpgradeBranch* upgrade) : upgrade_(upgrade), search_(SEARCH_PERIOD) {}
+ReaderThread::ReaderThread(UpgradeBranch* upgrade, std::function<void(OpenRefusal)> refused)
+    : upgrade_(upgrade), refused_(std::move(refused)), search_(SEARCH_PERIOD) {}
 
 bool ReaderThread::Start() {
     if (thread_.joinable()) return true;
@@ -348,5 +349,6 @@ void ReaderThread::OpenDevice() {
     if (std::find(notPermittedSaid_.begin(), notPermittedSaid_.end(), g_devicePath) == notPermittedSaid_.end()) {
         notPermittedSaid_.push_back(g_devicePath);
         AfxMessageBox(NotPermittedMessage(g_devicePath));
+        if (refused_) refused_(*refusal);
     }
 }
