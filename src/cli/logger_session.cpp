@@ -171,6 +171,11 @@ LoggerIdentity LoggerSession::Identity() {
     return id;
 }
 
+LoggerRefusal LoggerSession::Refusal() {
+    std::lock_guard lock(mutex_);
+    return refusal_;
+}
+
 std::string LoggerSession::RefusedField() {
     const int focus = form().GetFocus();
     for (const ProfileSettingInfo& info : ProfileSettings()) {
@@ -436,9 +441,10 @@ void LoggerSession::DeviceLoaded(const LoadedLogger& logger) {
     loaded_ = logger;
 }
 
-void LoggerSession::DeviceRefused() {
+void LoggerSession::DeviceRefused(const LoggerRefusal& refusal) {
     std::lock_guard lock(mutex_);
     ++refusals_;
+    refusal_ = refusal;
 }
 
 // Raised on the reader thread once its box is on `messages`' list: the box is

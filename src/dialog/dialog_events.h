@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dialog/button_texts.h"
+#include "dialog/logger_refusal.h"
 #include "params/read_back.h"
 #include "platform/hid_access.h"
 
@@ -66,8 +67,9 @@ public:
     // configuration starts at once after an upgrade or with automatic set-up).
     virtual void DeviceLoaded(const LoadedLogger&) {}
     // An opened logger was not loaded: its block could not be read, it is of
-    // another family or device, or it needs a newer tool.
-    virtual void DeviceRefused() {}
+    // another family or device, or it needs a newer tool: `refusal` says
+    // which, with the firmware it reports.
+    virtual void DeviceRefused(const LoggerRefusal& /*refusal*/) {}
     virtual void DeviceLost() {}
     // The logger found cannot be opened by this user, and no wait will
     // change that: `refusal` is NotPermitted, or NotYetSettled for a node

@@ -38,7 +38,7 @@ public:
         window_.AnnounceUpgrade(UpgradeAnnouncement(logger.firmware, dlg_.PlannedUpgrade()));
         window_.Profiles().LoggerLoaded();
     }
-    void DeviceRefused() override { window_.AnnounceUpgrade({}); }
+    void DeviceRefused(const LoggerRefusal&) override { window_.AnnounceUpgrade({}); }
     void DeviceLost() override { window_.AnnounceUpgrade({}); }
     // On the dialog's thread, or the reader's during an image.
     void ButtonChanged(ButtonState state) override { window_.ButtonChanged(state); }

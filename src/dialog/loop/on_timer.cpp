@@ -143,7 +143,7 @@ void CUSBDlg::LoadOpenedDevice() {
     if (usable && !LoadDeviceParameters(loadAll)) {
         // Refused with its own message: trying again would only repeat it.
         if (restarting) EndRestart(UpgradeOutcome::RestartUnreadable, nullptr);
-        Events()->DeviceRefused();
+        Events()->DeviceRefused(RefusalOf(g_deviceInfo));
         return;
     }
     if (usable && loadAll) m_loggerSettingsLoaded = true;
@@ -151,7 +151,7 @@ void CUSBDlg::LoadOpenedDevice() {
         if (restarting) {
             RetryRestartLoad();
         } else {
-            Events()->DeviceRefused();
+            Events()->DeviceRefused(RefusalOf(g_deviceInfo));
         }
         return;
     }
