@@ -19,7 +19,6 @@
 #include "cli/run_log.h"
 #include "cli/upgrade_due.h"
 #include "cli/workers.h"
-#include "hid/link_state.h"
 #include "hid/reader_thread.h"
 #include "hid/search_policy.h"
 #include "platform/waits.h"

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "dialog/control_ids.h"
-#include "hid/link_state.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
 #include "platform/utf8.h"
@@ -324,7 +323,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         if (stop && stop->Requested()) {
             stop->Announce(messages_);
             if (stop->Count() >= 2 && !sending) {
-                RequestLinkStop();
+                CUSBDlg::StopExchanges();
                 outcome.stopped = true;
                 return true;
             }

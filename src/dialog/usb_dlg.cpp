@@ -51,6 +51,8 @@ CUSBDlg::CUSBDlg(TimerHost& timer)
     m_form.SetNotificationSink([this](int id, Notification what) { OnNotify(id, what); });
 }
 
+void CUSBDlg::StopExchanges() { RequestLinkStop(); }
+
 CUSBDlg::~CUSBDlg() {
     m_timer.KillTimer(TIMER_ID);
     m_form.SetNotificationSink(nullptr);

@@ -147,6 +147,11 @@ public:
     bool AwaitingRestart() const;
     // Bytes of the image gone so far.
     uint32_t ImageBytesSent() const;
+    // Ends the waits of the exchanges with the logger at once, from any
+    // thread (the user asked again to stop): an exchange under way returns
+    // as if the logger had gone, except a configuration begun, which is
+    // sent whole first. Holds until the next dialog starts.
+    static void StopExchanges();
     // Whether the link to a logger is open: false from the moment the reader
     // has found it gone, before the tick that tells the loss.
     bool LoggerOpen() const;

@@ -17,7 +17,6 @@
 #include "dialog/dialog_events.h"
 #include "dialog/form_table.h"
 #include "dialog/usb_dlg.h"
-#include "hid/link_state.h"
 #include "platform/utf8.h"
 #include "platform/waits.h"
 #include "ui/exit_hold.h"
