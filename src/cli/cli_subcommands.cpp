@@ -19,7 +19,6 @@
 #include "cli/run_log.h"
 #include "cli/upgrade_due.h"
 #include "cli/workers.h"
-#include "hid/link_state.h"
 #include "hid/permission_hint.h"
 #include "hid/search_policy.h"
 #include "platform/waits.h"
@@ -86,7 +85,7 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
     case LoggerSession::Load::Refused:
         // Named with its firmware and the rule it fails: the user can tell
         // which logger it is and whether another tool takes it.
-        lastReason_ = "refused: " + RefusalReason(g_deviceInfo, lastFirmware_);
+        lastReason_ = "refused: " + RefusalReason(session.Refusal(), lastFirmware_);
         err_ << "datalogger-cli: " << path << ": the logger is " << lastReason_ << '\n';
         status = CLI_LOGGER_FAILED;
         return false;

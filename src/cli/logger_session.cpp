@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "dialog/control_ids.h"
-#include "hid/link_state.h"
-#include "hid/permission_hint.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
 #include "platform/utf8.h"
@@ -90,10 +88,8 @@ LoggerSession::~LoggerSession() {
 void LoggerSession::Show(std::u16string_view text) { ShowWithEnglish(text, {}); }
 
 void LoggerSession::ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
-    const bool notPermitted = text == NotPermittedMessage(access_.Path());
     std::lock_guard lock(mutex_);
     boxes_.push_back(EnglishFirst(text, english));
-    notPermitted_ = notPermitted_ || notPermitted;
 }
 
 void LoggerSession::SayMessages() {
@@ -172,6 +168,11 @@ LoggerIdentity LoggerSession::Identity() {
     id.deviceId = ToUtf8(form().GetWindowText(IDC_DEVICE_ID));
     id.name = ToUtf8(form().GetWindowText(IDC_DEVICE_NAME));
     return id;
+}
+
+LoggerRefusal LoggerSession::Refusal() {
+    std::lock_guard lock(mutex_);
+    return refusal_;
 }
 
 std::string LoggerSession::RefusedField() {
@@ -322,7 +323,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         if (stop && stop->Requested()) {
             stop->Announce(messages_);
             if (stop->Count() >= 2 && !sending) {
-                RequestLinkStop();
+                CUSBDlg::StopExchanges();
                 outcome.stopped = true;
                 return true;
             }
@@ -439,9 +440,17 @@ void LoggerSession::DeviceLoaded(const LoadedLogger& logger) {
     loaded_ = logger;
 }
 
-void LoggerSession::DeviceRefused() {
+void LoggerSession::DeviceRefused(const LoggerRefusal& refusal) {
     std::lock_guard lock(mutex_);
     ++refusals_;
+    refusal_ = refusal;
+}
+
+// Raised on the reader thread once its box is on `messages`' list: the box is
+// said before the wait for the load ends on it.
+void LoggerSession::LinkRefused(OpenRefusal refusal) {
+    std::lock_guard lock(mutex_);
+    notPermitted_ = notPermitted_ || refusal == OpenRefusal::NotPermitted || refusal == OpenRefusal::NotYetSettled;
 }
 
 void LoggerSession::DeviceLost() {

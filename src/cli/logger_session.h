@@ -151,14 +151,18 @@ public:
     enum class Note { Step, Info };
     void SetNotes(std::function<void(Note, const std::string&)> notes) { notes_ = std::move(notes); }
 
+    // Why the dialog refused the logger (Load::Refused), as it decided.
+    LoggerRefusal Refusal();
+
     // Which field validation refused, as the form's focus shows it: the
     // profile's name for it, or empty.
     std::string RefusedField();
 
 private:
     void DeviceLoaded(const LoadedLogger& logger) override;
-    void DeviceRefused() override;
+    void DeviceRefused(const LoggerRefusal& refusal) override;
     void DeviceLost() override;
+    void LinkRefused(OpenRefusal refusal) override;
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view shown) override;
     void ConfigurationVerified(const ReadBackReport& report) override;
     void UpgradeProgress(uint32_t sent, uint32_t size) override;
@@ -197,6 +201,7 @@ private:
     std::optional<ReadBackReport> readBack_;
     std::vector<UpgradeOutcome> upgrades_;
     std::optional<LoadedLogger> loaded_;  // as the logger was last loaded
+    LoggerRefusal refusal_;               // as the logger was last refused
     std::vector<std::u16string> boxes_;
     std::function<void(uint32_t, uint32_t)> progress_;
     std::optional<std::pair<uint32_t, uint32_t>> progressSeen_;  // bytes sent, of

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <thread>
 
-#include "hid/link_state.h"
+#include "dialog/usb_dlg.h"
 
 namespace {
 // What the kernel sends a worker whose parent has ended.
@@ -46,7 +46,7 @@ int StopRequests::Count() const {
 }
 
 void StopRequests::Counted() {
-    if (Count() >= 2 && !ImageBeingSent()) RequestLinkStop();
+    if (Count() >= 2 && !ImageBeingSent()) CUSBDlg::StopExchanges();
     // Waits that watch for a stop (watch's pause between looks) see it now.
     NotifyWaiters();
 }

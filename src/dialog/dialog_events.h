@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "dialog/button_texts.h"
+#include "dialog/logger_refusal.h"
 #include "params/read_back.h"
+#include "hid/hid_access.h"
 
 // What became of a configuration the dialog started, as a front end decides
 // from it (never from the text of a message box). `shown` in each event is
@@ -52,9 +55,11 @@ struct LoadedLogger {
 
 // The dialog's outcomes, raised at the places where its message boxes are
 // shown (the boxes stay as they are). Calls come on the dialog's thread,
-// except UpgradeProgress and the Restarting, Refused and ChecksumWrong
-// outcomes, which the reader thread raises while it sends the image. A sink
-// must not block for long: the thread that raised the event waits.
+// except those the reader thread raises: LinkRefused, as it gives up opening
+// a logger, and UpgradeProgress, the Restarting, Refused and ChecksumWrong
+// outcomes and the button's Upgrading and Restarting states, while it sends
+// the image. A sink must not block for long: the thread that raised the
+// event waits.
 class DialogEvents {
 public:
     virtual ~DialogEvents() = default;
@@ -62,15 +67,24 @@ public:
     // configuration starts at once after an upgrade or with automatic set-up).
     virtual void DeviceLoaded(const LoadedLogger&) {}
     // An opened logger was not loaded: its block could not be read, it is of
-    // another family or device, or it needs a newer tool.
-    virtual void DeviceRefused() {}
+    // another family or device, or it needs a newer tool: `refusal` says
+    // which, with the firmware it reports.
+    virtual void DeviceRefused(const LoggerRefusal& /*refusal*/) {}
     virtual void DeviceLost() {}
+    // The logger found cannot be opened by this user, and no wait will
+    // change that: `refusal` is NotPermitted, or NotYetSettled for a node
+    // udev's daemon has not finished with for long. Once per plug, after the
+    // box that gives the fix.
+    virtual void LinkRefused(OpenRefusal /*refusal*/) {}
     virtual void ConfigurationFinished(ConfigurationOutcome, std::u16string_view /*shown*/) {}
     // After ConfigurationFinished with Written, unless verification is off:
     // the logger's block read again and compared with the records sent.
     // NotVerified when the logger did not answer the read or went away: the
     // configuration itself is still Written.
     virtual void ConfigurationVerified(const ReadBackReport&) {}
+    // The main button shows `state` now (its text is ButtonText(state)):
+    // raised each time the dialog sets it, also to the state it had.
+    virtual void ButtonChanged(ButtonState) {}
     // Image bytes sent so far, of `size`.
     virtual void UpgradeProgress(uint32_t /*sent*/, uint32_t /*size*/) {}
     virtual void UpgradeFinished(UpgradeOutcome, std::u16string_view /*shown*/) {}

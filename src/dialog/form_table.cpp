@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dialog/button_texts.h"
 #include "dialog/control_ids.h"
 #include "params/version_rules.h"
 #include "platform/tool_version.h"
@@ -52,7 +53,7 @@ const Row ROWS[] = {
     {0, K::Label, u"Webite:", {338, 93, 29, 9}, SHOWN, ENABLED},
     {0, K::Label, u"DeviceID:", {330, 110, 39, 8}, SHOWN, ENABLED},
     {0, K::Label, u"Lock Settings", {442, 128, 56, 8}, SHOWN, ENABLED},
-    {IDC_CONFIGURE, K::PushButton, u"Plug Device", {418, 148, 61, 23}, SHOWN, DISABLED},
+    {IDC_CONFIGURE, K::PushButton, ButtonTextOf(ButtonStep::NotStarted), {418, 148, 61, 23}, SHOWN, DISABLED},
     {IDC_POWER_SAVE, K::CheckBox, u"", {319, 178, 39, 13}, HIDDEN, DISABLED},
     {IDC_LOCK_SETTINGS, K::CheckBox, u"", {432, 128, 57, 8}, SHOWN, ENABLED},
     {IDC_TIME_ZONE, K::DropDownList, u"", {57, 23, 50, 12}, SHOWN, ENABLED},

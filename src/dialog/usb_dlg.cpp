@@ -44,9 +44,14 @@ const MessageMapEntry MESSAGE_MAP[] = {
 
 }  // namespace
 
-CUSBDlg::CUSBDlg(TimerHost& timer) : m_form(MainDialogTemplate()), m_timer(timer), m_reader(&m_upgradeBranch) {
+CUSBDlg::CUSBDlg(TimerHost& timer)
+    : m_form(MainDialogTemplate()),
+      m_timer(timer),
+      m_reader(&m_upgradeBranch, [this](OpenRefusal refusal) { Events()->LinkRefused(refusal); }) {
     m_form.SetNotificationSink([this](int id, Notification what) { OnNotify(id, what); });
 }
+
+void CUSBDlg::StopExchanges() { RequestLinkStop(); }
 
 CUSBDlg::~CUSBDlg() {
     m_timer.KillTimer(TIMER_ID);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "dialog/button_texts.h"
 #include "dialog/dialog_events.h"
 #include "dialog/event_sink_slot.h"
 #include "dialog/upgrade/dialog_upgrade_branch.h"
@@ -146,6 +147,11 @@ public:
     bool AwaitingRestart() const;
     // Bytes of the image gone so far.
     uint32_t ImageBytesSent() const;
+    // Ends the waits of the exchanges with the logger at once, from any
+    // thread (the user asked again to stop): an exchange under way returns
+    // as if the logger had gone, except a configuration begun, which is
+    // sent whole first. Holds until the next dialog starts.
+    static void StopExchanges();
     // Whether the link to a logger is open: false from the moment the reader
     // has found it gone, before the tick that tells the loss.
     bool LoggerOpen() const;
@@ -174,7 +180,9 @@ private:
     // Leaves the restarting state; shows `message` (with its outcome) unless null.
     void EndRestart(UpgradeOutcome outcome, const char16_t* message);
     void RunConfigureStep();
-    void SetButton(const char16_t* text, bool enabled);
+    void SetButton(ButtonStep step, bool enabled);
+    // The button's text for `state`, raised as its event; from either thread.
+    void ShowButton(ButtonState state);
     void SetReadBackLine(std::u16string text);
     // Steps of loading and validating (configuration/).
     void ShowCh3Type(uint8_t ch3Type);

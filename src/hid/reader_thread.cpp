@@ -33,7 +33,8 @@ std::atomic<ThreadStarter> g_threadStarter{nullptr};
 
 void SetReaderThreadStarter(ThreadStarter starter) { g_threadStarter = starter; }
 
-ReaderThread::ReaderThread(UpgradeBranch* upgrade) : upgrade_(upgrade), search_(SEARCH_PERIOD) {}
+ReaderThread::ReaderThread(UpgradeBranch* upgrade, std::function<void(OpenRefusal)> refused)
+    : upgrade_(upgrade), refused_(std::move(refused)), search_(SEARCH_PERIOD) {}
 
 bool ReaderThread::Start() {
     if (thread_.joinable()) return true;
@@ -319,5 +320,8 @@ void ReaderThread::OpenDevice() {
         permissionHint_.NotRefused(g_devicePath);
         return;
     }
-    if (permissionHint_.Refused(g_devicePath, *refusal)) AfxMessageBox(NotPermittedMessage(g_devicePath));
+    if (permissionHint_.Refused(g_devicePath, *refusal)) {
+        AfxMessageBox(NotPermittedMessage(g_devicePath));
+        if (refused_) refused_(*refusal);
+    }
 }

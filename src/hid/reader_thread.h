@@ -31,7 +31,9 @@ void SetReaderThreadStarter(ThreadStarter starter);  // nullptr: std::thread
 
 class ReaderThread {
 public:
-    explicit ReaderThread(UpgradeBranch* upgrade = nullptr);
+    // `refused` is told, on the reader's thread, of a logger found that this
+    // user may not open, once per plug and after the box that gives the fix.
+    explicit ReaderThread(UpgradeBranch* upgrade = nullptr, std::function<void(OpenRefusal)> refused = {});
     ~ReaderThread() { Stop(); }
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
@@ -69,6 +71,7 @@ private:
     std::vector<std::string> UsableLoggers();
 
     UpgradeBranch* upgrade_;
+    std::function<void(OpenRefusal)> refused_;
     // The access this reader's open handles belong to; null while it has
     // none. Kept so that a stop closes them even after the program has
     // already taken its access away.

@@ -71,8 +71,8 @@ MainWindow::MainWindow(Form& form, const QString& caption, int widthDu, int heig
     TieFieldsToLabels(controls, controls_);
     status_ = new StatusLine(this);
     status_->setGeometry(statusArea);
-    const size_t button = form_.IndexOf(IDC_CONFIGURE);
-    status_->FollowButton(controls[button].text, *controls_[button].widget);
+    // The form is the table's, as a dialog opens: the button not started.
+    status_->FollowButton(ButtonState{}, *controls_[form_.IndexOf(IDC_CONFIGURE)].widget);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (QWidget* widget : {old, now}) {
             if (QWidget* control = ControlOf(widget)) update(FocusRingBounds(FocusArea(*control)));
@@ -159,7 +159,10 @@ void MainWindow::Invalidated(size_t index) {
 void MainWindow::Apply(size_t index) {
     const Control control = form_.At(index);
     ApplyControl(controls_[index], control, typing_ == index);
-    if (control.id == IDC_CONFIGURE) status_->FollowButton(control.text, *controls_[index].widget);
+}
+
+void MainWindow::ButtonChanged(ButtonState state) {
+    OnGui([this, state] { status_->FollowButton(state, *controls_[form_.IndexOf(IDC_CONFIGURE)].widget); });
 }
 
 void MainWindow::ConfigurationEnded(ConfigurationEnd end) {

@@ -18,8 +18,8 @@ class QMenu;
 // (from any thread: changes made elsewhere are carried to the GUI thread),
 // paints the background and the focus ring in the form's own colours, names
 // the fields for screen readers and offers the About box and the profile entries.
-// A status line below the form gives the English of the main button's
-// Chinese states.
+// A status line below the form follows the main button's states (the
+// dialog's ButtonChanged) and gives the English of its Chinese ones.
 class MainWindow : public QDialog, public FormObserver, private UserActions {
 public:
     MainWindow(Form& form, const QString& caption, int widthDu, int heightDu);
@@ -36,6 +36,8 @@ public:
     // Whether the logger is being sent a firmware image now, as the front end
     // knows it. Unset, the dialog never counts as busy.
     void SetImageBeingSent(std::function<bool()> sending);
+    // The main button is in `state` now: the status line follows it.
+    void ButtonChanged(ButtonState state);
     // The configuration the main button shows under way has ended as `end`
     // says; a field refused is the one with the focus.
     void ConfigurationEnded(ConfigurationEnd end);

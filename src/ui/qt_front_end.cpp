@@ -17,7 +17,6 @@
 #include "dialog/dialog_events.h"
 #include "dialog/form_table.h"
 #include "dialog/usb_dlg.h"
-#include "hid/link_state.h"
 #include "platform/utf8.h"
 #include "platform/waits.h"
 #include "ui/exit_hold.h"
@@ -38,8 +37,10 @@ public:
         window_.AnnounceUpgrade(UpgradeAnnouncement(logger.firmware, dlg_.PlannedUpgrade()));
         window_.Profiles().LoggerLoaded();
     }
-    void DeviceRefused() override { window_.AnnounceUpgrade({}); }
+    void DeviceRefused(const LoggerRefusal&) override { window_.AnnounceUpgrade({}); }
     void DeviceLost() override { window_.AnnounceUpgrade({}); }
+    // On the dialog's thread, or the reader's during an image.
+    void ButtonChanged(ButtonState state) override { window_.ButtonChanged(state); }
     // The configuration of a logger back from its upgrade is the last of it.
     void ConfigurationFinished(ConfigurationOutcome outcome, std::u16string_view) override {
         window_.ConfigurationEnded(EndOf(outcome));

@@ -1,6 +1,5 @@
 #include "ui/status_line.h"
 
-#include <optional>
 #include <utility>
 
 #include "dialog/button_texts.h"
@@ -9,7 +8,6 @@
 namespace {
 
 constexpr char16_t PLUG_HINT[] = u"Plug a logger into a USB port.";
-constexpr char16_t CONFIGURING[] = u"配置中...";
 constexpr char16_t FAILED_HINT[] = u"The settings were not written. Unplug the logger and plug it in again to retry.";
 constexpr char16_t NOT_UPGRADED_HINT[] =
     u"The firmware was not replaced, and the settings were not written. "
@@ -20,24 +18,10 @@ constexpr char16_t REFUSED_SETTING[] =
 constexpr char16_t REFUSED_UNNAMED[] =
     u"Nothing was written: a setting was refused. Correct it and press the button to write the settings.";
 
-// The share of the image sent, when `button` is the upgrade's progress.
-std::optional<int> UpgradeProgressOf(std::u16string_view button) {
-    const std::u16string_view format = UPGRADE_PROGRESS_TEXT;
-    const std::u16string_view before = format.substr(0, format.find(u'%'));
-    if (!button.starts_with(before)) return std::nullopt;
-    int percent = 0;
-    for (size_t i = before.size(); i < button.size() && button[i] >= u'0' && button[i] <= u'9' && percent < 100; ++i) {
-        percent = percent * 10 + (button[i] - u'0');
-    }
-    if (FormatText(format, {percent}) != button) return std::nullopt;
-    return percent;
-}
-
 }  // namespace
 
-std::u16string StatusLineText(std::u16string_view button, bool englishWanted, const StatusFacts& facts) {
-    // The button's two texts while the dialog has no logger.
-    if (button == u"Plug Device" || button == u"Input Device") return PLUG_HINT;
+std::u16string StatusLineText(ButtonState button, bool englishWanted, const StatusFacts& facts) {
+    if (button.step == ButtonStep::NotStarted || button.step == ButtonStep::NoLogger) return PLUG_HINT;
     // The button keeps the text it had when the upgrade ended, or offers
     // the configuration again after a refused field: the line says why.
     switch (facts.end) {
@@ -48,17 +32,17 @@ std::u16string StatusLineText(std::u16string_view button, bool englishWanted, co
         return facts.setting.empty() ? std::u16string(REFUSED_UNNAMED) : FormatText(REFUSED_SETTING, {facts.setting});
     default: break;
     }
-    // The button stays at "配置中..." after the configuration, until the
+    // The button stays at Configuring after the configuration, until the
     // logger is unplugged: a failure is said here; a write, by the read-back
     // line on the form.
-    if (button == CONFIGURING && facts.end == ConfigurationEnd::Failed) return FAILED_HINT;
-    if (button == CONFIGURING && facts.end == ConfigurationEnd::Written) return {};
-    if (button == u"Configure") return facts.upgradeAnnouncement;
+    const bool configuring = button.step == ButtonStep::Configuring;
+    if (configuring && facts.end == ConfigurationEnd::Failed) return FAILED_HINT;
+    if (configuring && facts.end == ConfigurationEnd::Written) return {};
+    if (button.step == ButtonStep::Ready) return facts.upgradeAnnouncement;
     if (!englishWanted) return {};
-    if (const std::optional<int> percent = UpgradeProgressOf(button)) {
-        return EnglishText(UPGRADE_PROGRESS_TEXT, {*percent});
-    }
-    return EnglishBeside(button, EnglishText(button));
+    if (button.step == ButtonStep::Upgrading) return EnglishText(ButtonTextOf(button.step), {button.percent});
+    const std::u16string shown = ButtonText(button);
+    return EnglishBeside(shown, EnglishText(shown));
 }
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
@@ -68,9 +52,9 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void StatusLine::FollowButton(const std::u16string& text, QWidget& button) {
-    if (followed_ && text == button_) return;
-    button_ = text;
+void StatusLine::FollowButton(ButtonState state, QWidget& button) {
+    if (followed_ && state == button_) return;
+    button_ = state;
     facts_.end = ConfigurationEnd::None;
     facts_.setting.clear();
     followed_ = true;

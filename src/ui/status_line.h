@@ -3,7 +3,8 @@
 #include <QLabel>
 
 #include <string>
-#include <string_view>
+
+#include "dialog/button_texts.h"
 
 // The line below the form. While the main button shows one of its Chinese
 // states it gives the state's English ("升级中(42%)": "Upgrading the
@@ -27,23 +28,23 @@ enum class ConfigurationEnd {
     RefusedAfterUpgrade,  // upgraded, then a field refused against the new block
 };
 
-// What the window knows besides the button's text.
+// What the window knows besides the button's state.
 struct StatusFacts {
     ConfigurationEnd end = ConfigurationEnd::None;  // how the configuration shown ended, if it has
     std::u16string setting;                         // the field refused, as the form names it
     std::u16string upgradeAnnouncement;             // what Configure would do first for the logger loaded
 };
 
-// What the status line says while the main button shows `button`.
-std::u16string StatusLineText(std::u16string_view button, bool englishWanted, const StatusFacts& facts = {});
+// What the status line says while the main button is in `button`.
+std::u16string StatusLineText(ButtonState button, bool englishWanted, const StatusFacts& facts = {});
 
 class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent);
 
-    // The main button shows `text` now. The line, and the button's
-    // accessible description, change only when the text did.
-    void FollowButton(const std::u16string& text, QWidget& button);
+    // The main button is in `state` now. The line, and the button's
+    // accessible description, change only when the state did.
+    void FollowButton(ButtonState state, QWidget& button);
     // The configuration the button shows under way has ended as `end` says;
     // `setting` names the field refused.
     void ConfigurationEnded(ConfigurationEnd end, std::u16string setting, QWidget& button);
@@ -54,7 +55,7 @@ public:
 private:
     void Say(QWidget& button);
 
-    std::u16string button_;
+    ButtonState button_;
     StatusFacts facts_;
     bool followed_ = false;
 };

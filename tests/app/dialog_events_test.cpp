@@ -55,7 +55,7 @@ public:
         std::lock_guard lock(mutex_);
         loaded.push_back(logger);
     }
-    void DeviceRefused() override { Add("refused"); }
+    void DeviceRefused(const LoggerRefusal&) override { Add("refused"); }
     void DeviceLost() override { Add("lost"); }
     void ConfigurationFinished(ConfigurationOutcome o, std::u16string_view shown) override {
         Add(Name(o), shown);

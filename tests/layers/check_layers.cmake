@@ -16,6 +16,12 @@ set(may_include_sim      platform hid params upgrade sim)
 set(may_include_cli      platform hid hidraw params upgrade dialog app profile sim cli)
 set(may_include_ui       platform hid hidraw params upgrade dialog app profile sim ui)
 
+# What a folder may not include although its layer is allowed: the front ends
+# learn from the dialog's typed events and requests, never from the link's
+# state or the dialog's tick.
+set(may_not_include_cli  hid/link_state.h dialog/loop/)
+set(may_not_include_ui   hid/link_state.h dialog/loop/)
+
 set(offences "")
 file(GLOB folders RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 foreach(folder IN LISTS folders)
@@ -35,6 +41,14 @@ foreach(folder IN LISTS folders)
         file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
         string(APPEND offences "${shown}: ${line} (src/${folder}/ may include only ${may_include_${folder}})\n")
       endif()
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" path "${line}")
+      foreach(forbidden IN LISTS may_not_include_${folder})
+        string(FIND "${path}" "${forbidden}" at)
+        if(at EQUAL 0)
+          file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+          string(APPEND offences "${shown}: ${line} (src/${folder}/ may not include ${forbidden})\n")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endforeach()

@@ -216,7 +216,7 @@ TEST_F(TextFit, TheStatusLinesLongestTextsReadWhole) {
     const QFontMetrics metrics(line->font());
     for (const std::u16string& text :
          {UpgradeAnnouncement(0x5010, unusable),
-          StatusLineText(u"写入配置(HID)", true, {ConfigurationEnd::Refused, longestName, {}})}) {
+          StatusLineText({ButtonStep::OfferedAgain}, true, {ConfigurationEnd::Refused, longestName, {}})}) {
         const QString shown = QString::fromStdU16String(text);
         SCOPED_TRACE(shown.toStdString());
         line->setText(shown);

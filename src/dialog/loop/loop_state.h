@@ -19,5 +19,4 @@ constexpr std::chrono::milliseconds RESTART_LOAD_PAUSE{500};
 // How long a logger restarting after its upgrade is waited for.
 constexpr std::chrono::seconds RESTART_RETURN_LIMIT{60};
 
-// Firmware from this version word on is of another family.
-constexpr uint16_t FW_VERSION_LIMIT = 0x6000;
+#include "dialog/logger_refusal.h"  // FW_VERSION_LIMIT

@@ -96,7 +96,7 @@ void CUSBDlg::WatchImageStall() {
 }
 
 // A device has just been opened. Any refusal leaves it open but unused, with
-// the button at "Input Device", until it is unplugged and found again.
+// the button at NoLogger, until it is unplugged and found again.
 void CUSBDlg::ConnectDevice() {
     SetLinkEvent(LINK_NONE);  // the reader may read again
     SetReadBackLine(u"");     // it spoke of another logger, or of this one before
@@ -143,7 +143,7 @@ void CUSBDlg::LoadOpenedDevice() {
     if (usable && !LoadDeviceParameters(loadAll)) {
         // Refused with its own message: trying again would only repeat it.
         if (restarting) EndRestart(UpgradeOutcome::RestartUnreadable, nullptr);
-        Events()->DeviceRefused();
+        Events()->DeviceRefused(RefusalOf(g_deviceInfo));
         return;
     }
     if (usable && loadAll) m_loggerSettingsLoaded = true;
@@ -151,7 +151,7 @@ void CUSBDlg::LoadOpenedDevice() {
         if (restarting) {
             RetryRestartLoad();
         } else {
-            Events()->DeviceRefused();
+            Events()->DeviceRefused(RefusalOf(g_deviceInfo));
         }
         return;
     }
@@ -166,7 +166,7 @@ void CUSBDlg::LoadOpenedDevice() {
         Events()->DeviceLoaded(LoadedOne());
         return;
     }
-    SetButton(u"Configure", true);
+    SetButton(ButtonStep::Ready, true);
     if (m_form.GetCheck(IDC_AUTO_SETUP) == 1) g_pendingEvents |= EVT_CONFIGURE;
     Events()->DeviceLoaded(LoadedOne());
 }
@@ -175,14 +175,14 @@ void CUSBDlg::LoadOpenedDevice() {
 // the image it confirmed did not take the image. It is not sent the image
 // again without a word (that could go on for as long as it is plugged): it
 // stays on the form with the settings the user gave, the button offers
-// "Configure" again, and a press writes them without an upgrade.
+// Ready again, and a press writes them without an upgrade.
 bool CUSBDlg::EndRestartIfUpgradeDidNotTake() {
     if (g_fwVersion >= m_upgradedImageVersion) return false;
     m_upgradeDidNotTake = true;
     m_restartRetryDue = false;
     m_restartDeadline.reset();
     SetUpgradeState(UPGRADE_IDLE);
-    SetButton(u"Configure", true);
+    SetButton(ButtonStep::Ready, true);
     ShowUpgradeOutcome(UpgradeOutcome::DidNotTake,
                        FormatText(u"the logger restarted but still reports %s: its upgrade did not take",
                                   {FirmwareVersionNumber(g_fwVersion)}));
@@ -220,7 +220,7 @@ void CUSBDlg::EndRestart(UpgradeOutcome outcome, const char16_t* message) {
     m_restartRetryDue = false;
     m_restartDeadline.reset();
     SetUpgradeState(UPGRADE_IDLE);
-    SetButton(u"Input Device", false);
+    SetButton(ButtonStep::NoLogger, false);
     if (message) ShowUpgradeOutcome(outcome, message);
 }
 
@@ -238,11 +238,16 @@ void CUSBDlg::ResetDeviceDisplay() {
     InvalidateControl(IDC_MAX_REC_TIME);
     SetReadBackLine(u"");
     // An upgrade in progress keeps its text on the button.
-    if (g_upgradeState.load(std::memory_order_acquire) == UPGRADE_IDLE) SetButton(u"Input Device", false);
+    if (g_upgradeState.load(std::memory_order_acquire) == UPGRADE_IDLE) SetButton(ButtonStep::NoLogger, false);
 }
 
-void CUSBDlg::SetButton(const char16_t* text, bool enabled) {
+void CUSBDlg::SetButton(ButtonStep step, bool enabled) {
     m_form.EnableWindow(IDC_CONFIGURE, enabled);
-    m_form.SetWindowText(IDC_CONFIGURE, text);
+    ShowButton({step});
     InvalidateControl(IDC_CONFIGURE);
+}
+
+void CUSBDlg::ShowButton(ButtonState state) {
+    m_form.SetWindowText(IDC_CONFIGURE, ButtonText(state));
+    Events()->ButtonChanged(state);
 }

@@ -52,7 +52,7 @@ void CUSBDlg::RunConfigureStep() {
     // be refused. After the upgrade the form is checked again, against the
     // new firmware's block.
     if (!ValidateForm()) {
-        SetButton(u"写入配置(HID)", true);
+        SetButton(ButtonStep::OfferedAgain, true);
         Events()->ConfigurationFinished(
             afterUpgrade ? ConfigurationOutcome::FormInvalidAfterUpgrade : ConfigurationOutcome::FormInvalid,
             LastMessageShown());
@@ -71,10 +71,10 @@ void CUSBDlg::RunConfigureStep() {
     }
     if (!BuildConfiguration()) {
         // Nothing was queued: the button is offered again rather than left
-        // at "配置中..." with nothing to send.
-        SetButton(u"写入配置(HID)", true);
+        // at Configuring with nothing to send.
+        SetButton(ButtonStep::OfferedAgain, true);
         Events()->ConfigurationFinished(ConfigurationOutcome::NotQueued, u"");
         return;
     }
-    SetButton(u"配置中...", false);
+    SetButton(ButtonStep::Configuring, false);
 }

@@ -129,14 +129,14 @@ bool CUSBDlg::BuildUpgradeReport() {
     case UpgradeTransfer::Report::Kind::Block: {
         const uint32_t after = Progress(report.sent, report.size);
         if (after != Progress(report.offset, report.size)) {
-            m_form.SetWindowText(IDC_CONFIGURE, FormatText(UPGRADE_PROGRESS_TEXT, {after}));
+            ShowButton({ButtonStep::Upgrading, static_cast<uint8_t>(after)});
             Events()->UpgradeProgress(report.sent, report.size);
         }
         return true;
     }
     case UpgradeTransfer::Report::Kind::Restart:
         SetUpgradeState(UPGRADE_RESTARTING);
-        m_form.SetWindowText(IDC_CONFIGURE, u"正在更新固件");
+        ShowButton({ButtonStep::Restarting});
         InvalidateControl(IDC_CONFIGURE);
         Events()->UpgradeFinished(UpgradeOutcome::Restarting, u"");
         return true;
