@@ -16,6 +16,7 @@
 #include "cli/fd_output.h"
 #include "cli/progress_relay.h"
 #include "cli/refusal_reason.h"
+#include "cli/result_printer.h"
 #include "cli/run_log.h"
 #include "cli/upgrade_due.h"
 #include "cli/workers.h"
@@ -47,7 +48,7 @@ constexpr std::chrono::milliseconds WATCH_PERIOD{100};
 // a script that reads only the status must not take the log for whole.
 void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
     if (const std::string error = AppendRunLog(log, entry); !error.empty()) {
-        c.err << "datalogger-cli: --log " << error << "; the line of " << entry.path << " is lost\n";
+        ToolSays(c.err) << "--log " << error << "; the line of " << entry.path << " is lost\n";
         c.outputLost = true;
     }
 }
@@ -56,7 +57,7 @@ void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
 // the worker named it too ("datalogger-cli: <path>: ..."), not twice.
 std::string WorkerLine(const std::string& path, std::string line) {
     const std::string named = path + ": ";
-    const std::string tool = "datalogger-cli: ";
+    const std::string tool(TOOL_PREFIX);
     if (line.starts_with(named)) {
         line.erase(0, named.size());
     } else if (line.starts_with(tool + named)) {
@@ -87,7 +88,7 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
         // Named with its firmware and the rule it fails: the user can tell
         // which logger it is and whether another tool takes it.
         lastReason_ = "refused: " + RefusalReason(g_deviceInfo, lastFirmware_);
-        err_ << "datalogger-cli: " << path << ": the logger is " << lastReason_ << '\n';
+        ToolSays(err_) << path << ": the logger is " << lastReason_ << '\n';
         status = CLI_LOGGER_FAILED;
         return false;
     case LoggerSession::Load::NotPermitted:
@@ -96,13 +97,13 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
         return false;
     case LoggerSession::Load::InUse:
         lastReason_ = "the logger is in use by another program";
-        err_ << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
+        ToolSays(err_) << path << ": " << lastReason_ << '\n';
         status = CLI_NO_LOGGER;
         return false;
     case LoggerSession::Load::Absent: break;
     }
     lastReason_ = "no logger answers there";
-    err_ << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
+    ToolSays(err_) << path << ": " << lastReason_ << '\n';
     status = CLI_NO_LOGGER;
     return false;
 }
@@ -110,7 +111,7 @@ bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
 void CliSubcommands::TakeNotes(LoggerSession& session) {
     session.SetNotes([this, path = session.Identity().path](LoggerSession::Note kind, const std::string& text) {
         const bool said = kind == LoggerSession::Note::Step ? o_.verbose : !o_.quiet;
-        if (said) err_ << "datalogger-cli: " << path << ": " << text << '\n' << std::flush;
+        if (said) ToolSays(err_) << path << ": " << text << '\n' << std::flush;
     });
 }
 
@@ -127,7 +128,7 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
     const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
     if (!o_.device.empty() && o_.device.front() == '/') {
         if (std::find(paths.begin(), paths.end(), o_.device) != paths.end()) return o_.device;
-        err_ << "datalogger-cli: no logger is attached at " << o_.device << '\n';
+        ToolSays(err_) << "no logger is attached at " << o_.device << '\n';
         status = CLI_NO_LOGGER;
         return std::nullopt;
     }
@@ -144,17 +145,17 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
                 return path;
             }
         }
-        err_ << "datalogger-cli: no attached logger has the device ID " << o_.device << '\n';
+        ToolSays(err_) << "no attached logger has the device ID " << o_.device << '\n';
         status = CLI_NO_LOGGER;
         return std::nullopt;
     }
     if (paths.size() == 1) return paths.front();
     if (paths.empty()) {
-        err_ << "datalogger-cli: no logger is attached\n";
+        ToolSays(err_) << "no logger is attached\n";
         status = CLI_NO_LOGGER;
     } else {
-        err_ << "datalogger-cli: " << paths.size()
-               << " loggers are attached: choose one with --device PATH|DEVICE-ID, or take them all with --all\n";
+        ToolSays(err_) << paths.size()
+                       << " loggers are attached: choose one with --device PATH|DEVICE-ID, or take them all with --all\n";
         status = CLI_USAGE;
     }
     return std::nullopt;
@@ -173,7 +174,7 @@ int CliSubcommands::List() {
         // No logger at all is an empty list: a script's loop over the lines
         // runs no times, and the run has not failed.
         paths = c_.bus.EnumerateLoggers();
-        if (paths.empty() && !o_.quiet) err_ << "datalogger-cli: no logger is attached\n";
+        if (paths.empty() && !o_.quiet) ToolSays(err_) << "no logger is attached\n";
     }
     for (const std::string& path : paths) {
         if (Stopped()) return Gravest(status, SayStopping());
@@ -225,7 +226,7 @@ int CliSubcommands::Show() {
         if (o_.output.empty()) {
             c_.out << ProfileToJson(profile);
         } else if (const std::string error = WriteProfileFile(o_.output, profile); !error.empty()) {
-            err_ << "datalogger-cli: " << error << '\n';
+            ToolSays(err_) << error << '\n';
             return CLI_USAGE;
         }
         return CLI_OK;
@@ -281,7 +282,6 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
         // The line, the --json line and the log say the same of it.
         applied.result = NotLoaded(path, status);
         applied.result.outcome = NotLoadedResult(lastReason_);
-        applied.line = ResultLine(path, "", "", applied.result.outcome);
         // Each logger tried has its log line; one watch tries again gets it then.
         if ((applied.settled || !watching_) && !o_.log.empty()) {
             LogLine(c_, o_.log,
@@ -295,11 +295,10 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     const ApplyOutcome outcome =
         session.Apply(profile, fillError, [&](uint32_t sent, uint32_t size) { Progress(path, sent, size); });
     const ApplyVerdict verdict = JudgeApply(outcome, fillError, !o_.noVerify, path, session.Identity());
-    for (const std::string& message : verdict.messages) err_ << "datalogger-cli: " << message << '\n';
+    for (const std::string& message : verdict.messages) ToolSays(err_) << message << '\n';
     if (verdict.status == CLI_STOPPED) SayStopping();
     errLine_.End();  // before the logger's line, on standard output
     status = verdict.status;
-    applied.line = verdict.line;
     applied.path = session.Identity().path;
     const LoggerIdentity after = session.Identity();
     applied.result = {path, after.deviceId, after.name, outcome.firmwareAfter, verdict.result, status, {}};
@@ -325,7 +324,7 @@ int CliSubcommands::Apply(const Profile& profile) {
     if (!path) return status;
     Applied applied;
     status = ApplyTo(*path, profile, applied);
-    c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n';
+    c_.out << ResultText(applied.result, o_.json) << '\n';
     return status;
 }
 
@@ -384,7 +383,7 @@ int CliSubcommands::Check(const Profile& profile) {
 }
 
 int CliSubcommands::Watch(const Profile& profile) {
-    if (!o_.quiet) err_ << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
+    if (!o_.quiet) ToolSays(err_) << "waiting for loggers; Ctrl-C ends\n" << std::flush;
     watching_ = true;
     // Loggers whose outcome is final (written, refused, failed, or not this
     // user's) and that are still attached. One that could not be opened yet
@@ -414,7 +413,7 @@ int CliSubcommands::Watch(const Profile& profile) {
                 tryAgain = true;  // in the next round
                 continue;
             }
-            c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n' << std::flush;
+            c_.out << ResultText(applied.result, o_.json) << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);
             // An upgraded logger is followed to the node it came back on.
@@ -439,7 +438,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
            const std::optional<Profile>& profile) {
     const std::vector<std::string> paths = c.bus.EnumerateLoggers();
     if (paths.empty()) {
-        c.err << "datalogger-cli: no logger is attached\n";
+        ToolSays(c.err) << "no logger is attached\n";
         return CLI_NO_LOGGER;
     }
     // show --all --output: every logger's line into one new file, made
@@ -449,7 +448,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         const int fd = open(o.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int error = errno;
-            c.err << "datalogger-cli: " << o.output << ": " << std::strerror(error)
+            ToolSays(c.err) << o.output << ": " << std::strerror(error)
                   << (error == EEXIST ? "; show --all writes a new file, one JSON line per logger" : "") << '\n';
             return CLI_USAGE;
         }
@@ -470,7 +469,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         if (made >= 0) close(made);
         const std::string text = ProfileToJson(*profile);
         if (handedProfile < 0 || write(handedProfile, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            c.err << "datalogger-cli: the profile could not be handed to the workers\n";
+            ToolSays(c.err) << "the profile could not be handed to the workers\n";
             if (handedProfile >= 0) close(handedProfile);
             return CLI_USAGE;
         }
@@ -519,11 +518,10 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         }
         if (!why.empty()) {
             one = CLI_LOGGER_FAILED;
-            c.err << paths[i] << ": datalogger-cli: " << why << '\n' << std::flush;
+            c.err << paths[i] << ": " << TOOL_PREFIX << why << '\n' << std::flush;
             // A worker that said nothing of its logger logged nothing either.
             if (result.out.empty()) {
-                lines << (o.json ? ResultJson({paths[i], "", "", "", why, one, {}}) : ResultLine(paths[i], "", "", why))
-                      << '\n';
+                lines << ResultText({paths[i], "", "", "", why, one, {}}, o.json) << '\n';
                 if (!o.log.empty() && profile) LogLine(c, o.log, {paths[i], "", "", "", "", *profile, why, one});
             }
         }

@@ -58,14 +58,13 @@ private:
     bool Load(LoggerSession& session, CliStatus& status);
     // What became of one logger written.
     struct Applied {
-        std::string line;  // its line on standard output
         // False when the logger was never opened: nothing was tried with
         // it, and it may be tried again.
         bool settled = true;
         // Where the logger is at the end: its node after its restart, when
         // it was upgraded and came back on another.
         std::string path;
-        LoggerResult result;  // its --json line
+        LoggerResult result;  // its line on standard output (ResultText)
     };
     CliStatus ApplyTo(const std::string& path, const Profile& profile, Applied& applied);
     // An upgrade's progress, of the logger at `path`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/result_printer.h"
 #include "dialog/control_ids.h"
 #include "hid/link_state.h"
 #include "hid/reader_thread.h"
@@ -117,7 +118,7 @@ void LoggerSession::SayMessages() {
     if (boxes.empty()) return;
     const std::string field = invalid && dlg_ ? RefusedField() : std::string();
     for (const std::u16string& box : boxes) {
-        messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << BoxText(box) << '\n';
+        ToolSays(messages_) << (field.empty() ? "" : field + ": ") << BoxText(box) << '\n';
     }
     messages_.flush();
 }
@@ -126,7 +127,7 @@ void LoggerSession::Say(Note kind, const std::string& text) {
     if (notes_) {
         notes_(kind, text);
     } else if (kind == Note::Info) {
-        messages_ << "datalogger-cli: " << access_.Path() << ": " << text << '\n';
+        ToolSays(messages_) << access_.Path() << ": " << text << '\n';
     }
 }
 
@@ -218,7 +219,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         }
         const std::string& field = fit.validationField;
         for (const std::string& line : fit.validation) {
-            messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << line << '\n';
+            ToolSays(messages_) << (field.empty() ? "" : field + ": ") << line << '\n';
         }
         messages_.flush();
         outcome.configuration = ConfigurationOutcome::FormInvalid;
@@ -328,7 +329,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
             }
             if (!toldFinishing && (sending || dlg_->AwaitingRestart())) {
                 toldFinishing = true;
-                messages_ << "datalogger-cli: " << access_.Path()
+                ToolSays(messages_) << access_.Path()
                           << ": the logger's firmware upgrade is finished first, with its restart and settings\n";
             }
             messages_.flush();
