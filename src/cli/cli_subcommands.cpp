@@ -73,39 +73,39 @@ CliStatus CliSubcommands::SayStopping() {
     return CLI_STOPPED;
 }
 
-bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
+CliSubcommands::Found CliSubcommands::Load(LoggerSession& session) {
     TakeNotes(session);
-    lastLoad_ = session.AwaitLoaded(LOAD_LIMIT);
-    lastFirmware_.clear();
+    Found found;
+    found.load = session.AwaitLoaded(LOAD_LIMIT);
     const std::string path = session.Identity().path;
-    switch (lastLoad_) {
-    case LoggerSession::Load::Loaded: return true;
+    switch (found.load) {
+    case LoggerSession::Load::Loaded: return found;
     case LoggerSession::Load::Stopped:
-        status = SayStopping();
-        lastReason_ = "stopped before it was read";
-        return false;
+        found.status = SayStopping();
+        found.reason = "stopped before it was read";
+        return found;
     case LoggerSession::Load::Refused:
         // Named with its firmware and the rule it fails: the user can tell
         // which logger it is and whether another tool takes it.
-        lastReason_ = "refused: " + RefusalReason(g_deviceInfo, lastFirmware_);
-        ToolSays(err_) << path << ": the logger is " << lastReason_ << '\n';
-        status = CLI_LOGGER_FAILED;
-        return false;
+        found.reason = "refused: " + RefusalReason(g_deviceInfo, found.firmware);
+        ToolSays(err_) << path << ": the logger is " << found.reason << '\n';
+        found.status = CLI_LOGGER_FAILED;
+        return found;
     case LoggerSession::Load::NotPermitted:
-        lastReason_ = "this user may not open the logger";
-        status = CLI_NO_LOGGER;  // said with its fix already
-        return false;
+        found.reason = "this user may not open the logger";
+        found.status = CLI_NO_LOGGER;  // said with its fix already
+        return found;
     case LoggerSession::Load::InUse:
-        lastReason_ = "the logger is in use by another program";
-        ToolSays(err_) << path << ": " << lastReason_ << '\n';
-        status = CLI_NO_LOGGER;
-        return false;
+        found.reason = "the logger is in use by another program";
+        ToolSays(err_) << path << ": " << found.reason << '\n';
+        found.status = CLI_NO_LOGGER;
+        return found;
     case LoggerSession::Load::Absent: break;
     }
-    lastReason_ = "no logger answers there";
-    ToolSays(err_) << path << ": " << lastReason_ << '\n';
-    status = CLI_NO_LOGGER;
-    return false;
+    found.reason = "no logger answers there";
+    ToolSays(err_) << path << ": " << found.reason << '\n';
+    found.status = CLI_NO_LOGGER;
+    return found;
 }
 
 void CliSubcommands::TakeNotes(LoggerSession& session) {
@@ -115,12 +115,12 @@ void CliSubcommands::TakeNotes(LoggerSession& session) {
     });
 }
 
-LoggerResult CliSubcommands::NotLoaded(const std::string& path, CliStatus status) const {
+LoggerResult CliSubcommands::NotLoaded(const std::string& path, const Found& found) {
     LoggerResult result;
     result.path = path;
-    result.firmware = lastFirmware_;
-    result.outcome = lastReason_;
-    result.status = status;
+    result.firmware = found.firmware;
+    result.outcome = found.reason;
+    result.status = found.status;
     return result;
 }
 
@@ -179,10 +179,10 @@ int CliSubcommands::List() {
     for (const std::string& path : paths) {
         if (Stopped()) return Gravest(status, SayStopping());
         LoggerSession session(c_.bus, path, false, err_, c_.stop);
-        CliStatus one = CLI_OK;
-        if (!Load(session, one)) {
-            status = Gravest(status, one);
-            if (o_.json) c_.out << ResultJson(NotLoaded(path, one)) << '\n';
+        const Found found = Load(session);
+        if (!found.loaded()) {
+            status = Gravest(status, found.status);
+            if (o_.json) c_.out << ResultJson(NotLoaded(path, found)) << '\n';
             continue;
         }
         const LoggerIdentity id = session.Identity();
@@ -208,9 +208,9 @@ int CliSubcommands::Show() {
     // logger, also by its USB port (device IDs need not be unique); the
     // parent keeps them all, where --output says.
     const bool asLine = o_.worker && o_.json;
-    if (!Load(session, status)) {
-        if (asLine) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
-        return status;
+    if (const Found found = Load(session); !found.loaded()) {
+        if (asLine) c_.out << ResultJson(NotLoaded(*path, found)) << '\n';
+        return found.status;
     }
     const Profile profile = ProfileFromForm(session.form());
     if (asLine) {
@@ -273,21 +273,20 @@ void CliSubcommands::Progress(const std::string& path, uint32_t sent, uint32_t s
 
 CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profile, Applied& applied) {
     LoggerSession session(c_.bus, path, !o_.noVerify, err_, c_.stop);
-    CliStatus status = CLI_OK;
     applied.path = path;
-    if (!Load(session, status)) {
+    if (const Found found = Load(session); !found.loaded()) {
         // Watch tries again a logger it could not open: one another program
         // held may be free at the next look.
-        applied.settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
+        applied.settled = found.load != LoggerSession::Load::Absent && found.load != LoggerSession::Load::InUse;
         // The line, the --json line and the log say the same of it.
-        applied.result = NotLoaded(path, status);
-        applied.result.outcome = NotLoadedResult(lastReason_);
+        applied.result = NotLoaded(path, found);
+        applied.result.outcome = NotLoadedResult(found.reason);
         // Each logger tried has its log line; one watch tries again gets it then.
         if ((applied.settled || !watching_) && !o_.log.empty()) {
             LogLine(c_, o_.log,
-                    {path, "", lastFirmware_, lastFirmware_, "", profile, applied.result.outcome, status});
+                    {path, "", found.firmware, found.firmware, "", profile, applied.result.outcome, found.status});
         }
-        return status;
+        return found.status;
     }
     const LoggerIdentity before = session.Identity();
     std::string fillError;
@@ -298,7 +297,7 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     for (const std::string& message : verdict.messages) ToolSays(err_) << message << '\n';
     if (verdict.status == CLI_STOPPED) SayStopping();
     errLine_.End();  // before the logger's line, on standard output
-    status = verdict.status;
+    const CliStatus status = verdict.status;
     applied.path = session.Identity().path;
     const LoggerIdentity after = session.Identity();
     applied.result = {path, after.deviceId, after.name, outcome.firmwareAfter, verdict.result, status, {}};
@@ -333,9 +332,9 @@ int CliSubcommands::Check(const Profile& profile) {
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
     LoggerSession session(c_.bus, *path, false, err_, c_.stop);
-    if (!Load(session, status)) {
-        if (o_.json) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
-        return status;
+    if (const Found found = Load(session); !found.loaded()) {
+        if (o_.json) c_.out << ResultJson(NotLoaded(*path, found)) << '\n';
+        return found.status;
     }
     // The logger as it was read, before the form is filled from the profile.
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
