@@ -237,7 +237,7 @@ int CliSubcommands::Show() {
     for (const ProfileSetting& s : profile.settings) {
         std::string value = JsonText(s.value);
         // Said only whether there is one: the terminal may be watched.
-        if (s.info->name == "pdf_password") {
+        if (s.info->secret) {
             value = std::get<std::u16string>(s.value).empty() ? "(none)" : "(set)";
         }
         c_.out << s.info->name << ": " << value << '\n';
@@ -369,8 +369,8 @@ int CliSubcommands::Check(const Profile& profile) {
         c_.out << who << upgrade << '\n';
     }
     for (const SettingDifference& d : differences) {
-        // The terminal may be watched: the password is never shown.
-        if (d.info->name == "pdf_password") {
+        // The terminal may be watched: a secret is never shown.
+        if (d.info->secret) {
             c_.out << who << d.info->name << ": differs\n";
             continue;
         }
