@@ -99,9 +99,4 @@ ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillErro
     return v;
 }
 
-std::string ResultLine(const std::string& path, const std::string& deviceId, const std::string& name,
-                       const std::string& result) {
-    return path + '\t' + deviceId + '\t' + name + '\t' + result;
-}
-
 std::string NotLoadedResult(const std::string& reason) { return "not written: " + reason; }

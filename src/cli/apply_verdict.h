@@ -5,6 +5,7 @@
 
 #include "cli/cli_status.h"
 #include "cli/logger_session.h"
+#include "cli/result_printer.h"
 
 // What an apply to one logger comes to: its exit status, the result line
 // apply and watch print for it, and what standard error says of it.
@@ -28,12 +29,6 @@ struct ApplyVerdict {
 // profile did not fit its form, `verify` false under --no-verify.
 ApplyVerdict JudgeApply(const ApplyOutcome& outcome, const std::string& fillError, bool verify,
                         const std::string& path, const LoggerIdentity& after);
-
-// The line apply and watch print for one logger:
-// "<path>\t<device ID>\t<name>\t<result>", the path where the logger was
-// found, the device ID and name empty when it was never read.
-std::string ResultLine(const std::string& path, const std::string& deviceId, const std::string& name,
-                       const std::string& result);
 
 // The result of a logger that was never loaded, for its line, its --json
 // line and its log line alike; `reason` says why ("no logger answers there",

@@ -14,6 +14,7 @@
 #include "cli/cli_status.h"
 #include "cli/cli_subcommands.h"
 #include "cli/images_subcommand.h"
+#include "cli/result_printer.h"
 #include "cli/run_log.h"
 #include "cli/workers.h"
 #include "platform/ansi_code_page.h"
@@ -63,7 +64,7 @@ class GuardMessages : public MessageBoxHost {
 public:
     explicit GuardMessages(std::ostream& err) : err_(err) { SetMessageBoxHost(this); }
     ~GuardMessages() override { SetMessageBoxHost(nullptr); }
-    void Show(std::u16string_view text) override { err_ << "datalogger-cli: " << ToUtf8(text) << '\n'; }
+    void Show(std::u16string_view text) override { ToolSays(err_) << ToUtf8(text) << '\n'; }
 
 private:
     std::ostream& err_;
@@ -203,13 +204,13 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         return CLI_OK;
     } catch (const CLI::ParseError& e) {
         if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
-            context.err << "datalogger-cli: unknown subcommand \"" << unknown
+            ToolSays(context.err) << "unknown subcommand \"" << unknown
                         << "\"; the subcommands are " << SubcommandNames(app, " and ") << '\n';
         } else if (e.get_name() == "RequiredError" && !SubcommandGiven(app)) {
-            context.err << "datalogger-cli: a subcommand is required: " << SubcommandNames(app, " or ")
+            ToolSays(context.err) << "a subcommand is required: " << SubcommandNames(app, " or ")
                         << "\nRun with --help for the options.\n";
         } else {
-            context.err << "datalogger-cli: " << ToolStyle(e.what()) << "\nRun with --help for the options.\n";
+            ToolSays(context.err) << ToolStyle(e.what()) << "\nRun with --help for the options.\n";
         }
         return CLI_USAGE;
     }
@@ -217,40 +218,40 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
         std::string error;
         const std::optional<CodePage> chosen = ParseCodePageOption(o.codePage, error);
         if (!chosen) {
-            context.err << "datalogger-cli: " << error << "\nRun with --help for the options.\n";
+            ToolSays(context.err) << error << "\nRun with --help for the options.\n";
             return CLI_USAGE;
         }
         SetAnsiCodePage(*chosen);
     }
     if (o.quiet && o.verbose) {
-        context.err << "datalogger-cli: --quiet and --verbose exclude each other\n";
+        ToolSays(context.err) << "--quiet and --verbose exclude each other\n";
         return CLI_USAGE;
     }
     if (!o.output.empty() && !o.json) {
-        context.err << "datalogger-cli: --output writes the profile of show --json; it needs --json\n";
+        ToolSays(context.err) << "--output writes the profile of show --json; it needs --json\n";
         return CLI_USAGE;
     }
     if (o.all && !o.device.empty()) {
-        context.err << "datalogger-cli: --all and --device exclude each other\n";
+        ToolSays(context.err) << "--all and --device exclude each other\n";
         return CLI_USAGE;
     }
     if ((*watch || *list) && o.all) {
-        context.err << "datalogger-cli: " << (*watch ? "watch" : "list") << " takes every logger already; --all is not for it\n";
+        ToolSays(context.err) << (*watch ? "watch" : "list") << " takes every logger already; --all is not for it\n";
         return CLI_USAGE;
     }
     if (*images && o.all) {
-        context.err << "datalogger-cli: images reads no logger; --all is not for it\n";
+        ToolSays(context.err) << "images reads no logger; --all is not for it\n";
         return CLI_USAGE;
     }
     if (app.count("--firmware-dir") > 0 && o.firmwareDir.empty()) {
-        context.err << "datalogger-cli: --firmware-dir needs a folder; without it the images are looked for in "
+        ToolSays(context.err) << "--firmware-dir needs a folder; without it the images are looked for in "
                        "the usual folders\n";
         return CLI_USAGE;
     }
 
     if (!o.log.empty() && (*apply || *watch)) {
         if (const std::string error = CheckRunLog(o.log); !error.empty()) {
-            context.err << "datalogger-cli: --log " << error << "; nothing was written\n";
+            ToolSays(context.err) << "--log " << error << "; nothing was written\n";
             return CLI_USAGE;
         }
     }
@@ -264,13 +265,13 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if (context.loadFirmware) {
         const std::vector<std::string> folders = context.loadFirmware(o.firmwareDir);
         // Said once, by the process the user started, not by each worker.
-        if (o.verbose && !o.worker) context.err << "datalogger-cli: firmware images: " << FirmwareFoldersText(folders) << '\n';
+        if (o.verbose && !o.worker) ToolSays(context.err) << "firmware images: " << FirmwareFoldersText(folders) << '\n';
     }
     if (*images) {
         std::string error;
         const auto required = RequiredImages(images->count("--require") > 0 ? std::optional(requiredImages) : std::nullopt, error);
         if (!required) {
-            context.err << "datalogger-cli: " << error << "\nRun with --help for the options.\n";
+            ToolSays(context.err) << error << "\nRun with --help for the options.\n";
             return CLI_USAGE;
         }
         return ListImages(context.out, *required, o.json);
@@ -285,7 +286,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if (o.worker && writes && !NamedMutex::HeldThrough(WORKER_GUARD_FD, CONFIG_MUTEX_NAME)) {
         // A worker runs under its parent's guard and skips its own: only a
         // parent that holds it can start one.
-        context.err << "datalogger-cli: --worker is only for the processes that --all starts\n";
+        ToolSays(context.err) << "--worker is only for the processes that --all starts\n";
         return CLI_USAGE;
     }
     // A worker ends as a run of its own would when its parent goes (killed,
@@ -294,7 +295,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     if (!o.worker && writes) {
         const GuardMessages messages(context.err);
         if (!guard.TakeStartUpGuard()) {
-            if (!guard.m_holder.empty()) context.err << "datalogger-cli: it is held by " << guard.m_holder << '\n';
+            if (!guard.m_holder.empty()) ToolSays(context.err) << "it is held by " << guard.m_holder << '\n';
             return CLI_BUSY;
         }
     }

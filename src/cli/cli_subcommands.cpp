@@ -16,6 +16,7 @@
 #include "cli/fd_output.h"
 #include "cli/progress_relay.h"
 #include "cli/refusal_reason.h"
+#include "cli/result_printer.h"
 #include "cli/run_log.h"
 #include "cli/upgrade_due.h"
 #include "cli/workers.h"
@@ -46,7 +47,7 @@ constexpr std::chrono::milliseconds WATCH_PERIOD{100};
 // a script that reads only the status must not take the log for whole.
 void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
     if (const std::string error = AppendRunLog(log, entry); !error.empty()) {
-        c.err << "datalogger-cli: --log " << error << "; the line of " << entry.path << " is lost\n";
+        ToolSays(c.err) << "--log " << error << "; the line of " << entry.path << " is lost\n";
         c.outputLost = true;
     }
 }
@@ -55,7 +56,7 @@ void LogLine(CliContext& c, const std::string& log, const RunLogEntry& entry) {
 // the worker named it too ("datalogger-cli: <path>: ..."), not twice.
 std::string WorkerLine(const std::string& path, std::string line) {
     const std::string named = path + ": ";
-    const std::string tool = "datalogger-cli: ";
+    const std::string tool(TOOL_PREFIX);
     if (line.starts_with(named)) {
         line.erase(0, named.size());
     } else if (line.starts_with(tool + named)) {
@@ -71,54 +72,55 @@ CliStatus CliSubcommands::SayStopping() {
     return CLI_STOPPED;
 }
 
-bool CliSubcommands::Load(LoggerSession& session, CliStatus& status) {
+CliSubcommands::Found CliSubcommands::Load(LoggerSession& session) {
     TakeNotes(session);
-    lastLoad_ = session.AwaitLoaded(LOAD_LIMIT);
-    lastFirmware_.clear();
+    Found found;
+    found.load = session.AwaitLoaded(LOAD_LIMIT);
     const std::string path = session.Identity().path;
-    switch (lastLoad_) {
-    case LoggerSession::Load::Loaded: return true;
+    switch (found.load) {
+    case LoggerSession::Load::Loaded: return found;
     case LoggerSession::Load::Stopped:
-        status = SayStopping();
-        lastReason_ = "stopped before it was read";
-        return false;
+        found.status = SayStopping();
+        found.reason = "stopped before it was read";
+        return found;
     case LoggerSession::Load::Refused:
         // Named with its firmware and the rule it fails: the user can tell
         // which logger it is and whether another tool takes it.
-        lastReason_ = "refused: " + RefusalReason(session.Refusal(), lastFirmware_);
-        err_ << "datalogger-cli: " << path << ": the logger is " << lastReason_ << '\n';
-        status = CLI_LOGGER_FAILED;
-        return false;
+        found.reason = "refused: " + RefusalReason(session.Refusal(), found.firmware);
+        ToolSays(err_) << path << ": the logger is " << found.reason << '
+';
+        found.status = CLI_LOGGER_FAILED;
+        return found;
     case LoggerSession::Load::NotPermitted:
-        lastReason_ = "this user may not open the logger";
-        status = CLI_NO_LOGGER;  // said with its fix already
-        return false;
+        found.reason = "this user may not open the logger";
+        found.status = CLI_NO_LOGGER;  // said with its fix already
+        return found;
     case LoggerSession::Load::InUse:
-        lastReason_ = "the logger is in use by another program";
-        err_ << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
-        status = CLI_NO_LOGGER;
-        return false;
+        found.reason = "the logger is in use by another program";
+        ToolSays(err_) << path << ": " << found.reason << '\n';
+        found.status = CLI_NO_LOGGER;
+        return found;
     case LoggerSession::Load::Absent: break;
     }
-    lastReason_ = "no logger answers there";
-    err_ << "datalogger-cli: " << path << ": " << lastReason_ << '\n';
-    status = CLI_NO_LOGGER;
-    return false;
+    found.reason = "no logger answers there";
+    ToolSays(err_) << path << ": " << found.reason << '\n';
+    found.status = CLI_NO_LOGGER;
+    return found;
 }
 
 void CliSubcommands::TakeNotes(LoggerSession& session) {
     session.SetNotes([this, path = session.Identity().path](LoggerSession::Note kind, const std::string& text) {
         const bool said = kind == LoggerSession::Note::Step ? o_.verbose : !o_.quiet;
-        if (said) err_ << "datalogger-cli: " << path << ": " << text << '\n' << std::flush;
+        if (said) ToolSays(err_) << path << ": " << text << '\n' << std::flush;
     });
 }
 
-LoggerResult CliSubcommands::NotLoaded(const std::string& path, CliStatus status) const {
+LoggerResult CliSubcommands::NotLoaded(const std::string& path, const Found& found) {
     LoggerResult result;
     result.path = path;
-    result.firmware = lastFirmware_;
-    result.outcome = lastReason_;
-    result.status = status;
+    result.firmware = found.firmware;
+    result.outcome = found.reason;
+    result.status = found.status;
     return result;
 }
 
@@ -126,7 +128,7 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
     const std::vector<std::string> paths = c_.bus.EnumerateLoggers();
     if (!o_.device.empty() && o_.device.front() == '/') {
         if (std::find(paths.begin(), paths.end(), o_.device) != paths.end()) return o_.device;
-        err_ << "datalogger-cli: no logger is attached at " << o_.device << '\n';
+        ToolSays(err_) << "no logger is attached at " << o_.device << '\n';
         status = CLI_NO_LOGGER;
         return std::nullopt;
     }
@@ -143,17 +145,17 @@ std::optional<std::string> CliSubcommands::Target(CliStatus& status) {
                 return path;
             }
         }
-        err_ << "datalogger-cli: no attached logger has the device ID " << o_.device << '\n';
+        ToolSays(err_) << "no attached logger has the device ID " << o_.device << '\n';
         status = CLI_NO_LOGGER;
         return std::nullopt;
     }
     if (paths.size() == 1) return paths.front();
     if (paths.empty()) {
-        err_ << "datalogger-cli: no logger is attached\n";
+        ToolSays(err_) << "no logger is attached\n";
         status = CLI_NO_LOGGER;
     } else {
-        err_ << "datalogger-cli: " << paths.size()
-               << " loggers are attached: choose one with --device PATH|DEVICE-ID, or take them all with --all\n";
+        ToolSays(err_) << paths.size()
+                       << " loggers are attached: choose one with --device PATH|DEVICE-ID, or take them all with --all\n";
         status = CLI_USAGE;
     }
     return std::nullopt;
@@ -172,15 +174,15 @@ int CliSubcommands::List() {
         // No logger at all is an empty list: a script's loop over the lines
         // runs no times, and the run has not failed.
         paths = c_.bus.EnumerateLoggers();
-        if (paths.empty() && !o_.quiet) err_ << "datalogger-cli: no logger is attached\n";
+        if (paths.empty() && !o_.quiet) ToolSays(err_) << "no logger is attached\n";
     }
     for (const std::string& path : paths) {
         if (Stopped()) return Gravest(status, SayStopping());
         LoggerSession session(c_.bus, path, false, err_, c_.stop);
-        CliStatus one = CLI_OK;
-        if (!Load(session, one)) {
-            status = Gravest(status, one);
-            if (o_.json) c_.out << ResultJson(NotLoaded(path, one)) << '\n';
+        const Found found = Load(session);
+        if (!found.loaded()) {
+            status = Gravest(status, found.status);
+            if (o_.json) c_.out << ResultJson(NotLoaded(path, found)) << '\n';
             continue;
         }
         const LoggerIdentity id = session.Identity();
@@ -206,9 +208,9 @@ int CliSubcommands::Show() {
     // logger, also by its USB port (device IDs need not be unique); the
     // parent keeps them all, where --output says.
     const bool asLine = o_.worker && o_.json;
-    if (!Load(session, status)) {
-        if (asLine) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
-        return status;
+    if (const Found found = Load(session); !found.loaded()) {
+        if (asLine) c_.out << ResultJson(NotLoaded(*path, found)) << '\n';
+        return found.status;
     }
     const Profile profile = ProfileFromForm(session.form());
     if (asLine) {
@@ -224,7 +226,7 @@ int CliSubcommands::Show() {
         if (o_.output.empty()) {
             c_.out << ProfileToJson(profile);
         } else if (const std::string error = WriteProfileFile(o_.output, profile); !error.empty()) {
-            err_ << "datalogger-cli: " << error << '\n';
+            ToolSays(err_) << error << '\n';
             return CLI_USAGE;
         }
         return CLI_OK;
@@ -235,7 +237,7 @@ int CliSubcommands::Show() {
     for (const ProfileSetting& s : profile.settings) {
         std::string value = JsonText(s.value);
         // Said only whether there is one: the terminal may be watched.
-        if (s.info->name == "pdf_password") {
+        if (s.info->secret) {
             value = std::get<std::u16string>(s.value).empty() ? "(none)" : "(set)";
         }
         c_.out << s.info->name << ": " << value << '\n';
@@ -271,22 +273,20 @@ void CliSubcommands::Progress(const std::string& path, uint32_t sent, uint32_t s
 
 CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profile, Applied& applied) {
     LoggerSession session(c_.bus, path, !o_.noVerify, err_, c_.stop);
-    CliStatus status = CLI_OK;
     applied.path = path;
-    if (!Load(session, status)) {
+    if (const Found found = Load(session); !found.loaded()) {
         // Watch tries again a logger it could not open: one another program
         // held may be free at the next look.
-        applied.settled = lastLoad_ != LoggerSession::Load::Absent && lastLoad_ != LoggerSession::Load::InUse;
+        applied.settled = found.load != LoggerSession::Load::Absent && found.load != LoggerSession::Load::InUse;
         // The line, the --json line and the log say the same of it.
-        applied.result = NotLoaded(path, status);
-        applied.result.outcome = NotLoadedResult(lastReason_);
-        applied.line = ResultLine(path, "", "", applied.result.outcome);
+        applied.result = NotLoaded(path, found);
+        applied.result.outcome = NotLoadedResult(found.reason);
         // Each logger tried has its log line; one watch tries again gets it then.
         if ((applied.settled || !watching_) && !o_.log.empty()) {
             LogLine(c_, o_.log,
-                    {path, "", lastFirmware_, lastFirmware_, "", profile, applied.result.outcome, status});
+                    {path, "", found.firmware, found.firmware, "", profile, applied.result.outcome, found.status});
         }
-        return status;
+        return found.status;
     }
     const LoggerIdentity before = session.Identity();
     std::string fillError;
@@ -294,11 +294,10 @@ CliStatus CliSubcommands::ApplyTo(const std::string& path, const Profile& profil
     const ApplyOutcome outcome =
         session.Apply(profile, fillError, [&](uint32_t sent, uint32_t size) { Progress(path, sent, size); });
     const ApplyVerdict verdict = JudgeApply(outcome, fillError, !o_.noVerify, path, session.Identity());
-    for (const std::string& message : verdict.messages) err_ << "datalogger-cli: " << message << '\n';
+    for (const std::string& message : verdict.messages) ToolSays(err_) << message << '\n';
     if (verdict.status == CLI_STOPPED) SayStopping();
     errLine_.End();  // before the logger's line, on standard output
-    status = verdict.status;
-    applied.line = verdict.line;
+    const CliStatus status = verdict.status;
     applied.path = session.Identity().path;
     const LoggerIdentity after = session.Identity();
     applied.result = {path, after.deviceId, after.name, outcome.firmwareAfter, verdict.result, status, {}};
@@ -324,7 +323,7 @@ int CliSubcommands::Apply(const Profile& profile) {
     if (!path) return status;
     Applied applied;
     status = ApplyTo(*path, profile, applied);
-    c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n';
+    c_.out << ResultText(applied.result, o_.json) << '\n';
     return status;
 }
 
@@ -333,9 +332,9 @@ int CliSubcommands::Check(const Profile& profile) {
     const std::optional<std::string> path = Target(status);
     if (!path) return status;
     LoggerSession session(c_.bus, *path, false, err_, c_.stop);
-    if (!Load(session, status)) {
-        if (o_.json) c_.out << ResultJson(NotLoaded(*path, status)) << '\n';
-        return status;
+    if (const Found found = Load(session); !found.loaded()) {
+        if (o_.json) c_.out << ResultJson(NotLoaded(*path, found)) << '\n';
+        return found.status;
     }
     // The logger as it was read, before the form is filled from the profile.
     const std::vector<SettingDifference> differences = CompareProfileWithForm(profile, session.form());
@@ -370,8 +369,8 @@ int CliSubcommands::Check(const Profile& profile) {
         c_.out << who << upgrade << '\n';
     }
     for (const SettingDifference& d : differences) {
-        // The terminal may be watched: the password is never shown.
-        if (d.info->name == "pdf_password") {
+        // The terminal may be watched: a secret is never shown.
+        if (d.info->secret) {
             c_.out << who << d.info->name << ": differs\n";
             continue;
         }
@@ -383,7 +382,7 @@ int CliSubcommands::Check(const Profile& profile) {
 }
 
 int CliSubcommands::Watch(const Profile& profile) {
-    if (!o_.quiet) err_ << "datalogger-cli: waiting for loggers; Ctrl-C ends\n" << std::flush;
+    if (!o_.quiet) ToolSays(err_) << "waiting for loggers; Ctrl-C ends\n" << std::flush;
     watching_ = true;
     // Loggers whose outcome is final (written, refused, failed, or not this
     // user's) and that are still attached. One that could not be opened yet
@@ -413,7 +412,7 @@ int CliSubcommands::Watch(const Profile& profile) {
                 tryAgain = true;  // in the next round
                 continue;
             }
-            c_.out << (o_.json ? ResultJson(applied.result) : applied.line) << '\n' << std::flush;
+            c_.out << ResultText(applied.result, o_.json) << '\n' << std::flush;
             // Stopped before it was written: a stop is how watch ends.
             if (one != CLI_STOPPED) status = Gravest(status, one);
             // An upgraded logger is followed to the node it came back on.
@@ -438,7 +437,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
            const std::optional<Profile>& profile) {
     const std::vector<std::string> paths = c.bus.EnumerateLoggers();
     if (paths.empty()) {
-        c.err << "datalogger-cli: no logger is attached\n";
+        ToolSays(c.err) << "no logger is attached\n";
         return CLI_NO_LOGGER;
     }
     // show --all --output: every logger's line into one new file, made
@@ -448,7 +447,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         const int fd = open(o.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int error = errno;
-            c.err << "datalogger-cli: " << o.output << ": " << std::strerror(error)
+            ToolSays(c.err) << o.output << ": " << std::strerror(error)
                   << (error == EEXIST ? "; show --all writes a new file, one JSON line per logger" : "") << '\n';
             return CLI_USAGE;
         }
@@ -469,7 +468,7 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         if (made >= 0) close(made);
         const std::string text = ProfileToJson(*profile);
         if (handedProfile < 0 || write(handedProfile, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            c.err << "datalogger-cli: the profile could not be handed to the workers\n";
+            ToolSays(c.err) << "the profile could not be handed to the workers\n";
             if (handedProfile >= 0) close(handedProfile);
             return CLI_USAGE;
         }
@@ -518,11 +517,10 @@ int RunAll(CliContext& c, int argc, const char* const* argv, int guard, const Cl
         }
         if (!why.empty()) {
             one = CLI_LOGGER_FAILED;
-            c.err << paths[i] << ": datalogger-cli: " << why << '\n' << std::flush;
+            c.err << paths[i] << ": " << TOOL_PREFIX << why << '\n' << std::flush;
             // A worker that said nothing of its logger logged nothing either.
             if (result.out.empty()) {
-                lines << (o.json ? ResultJson({paths[i], "", "", "", why, one, {}}) : ResultLine(paths[i], "", "", why))
-                      << '\n';
+                lines << ResultText({paths[i], "", "", "", why, one, {}}, o.json) << '\n';
                 if (!o.log.empty() && profile) LogLine(c, o.log, {paths[i], "", "", "", "", *profile, why, one});
             }
         }

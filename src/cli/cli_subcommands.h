@@ -53,27 +53,34 @@ private:
     // The one logger a subcommand works on; empty with the status set when
     // there is none to choose.
     std::optional<std::string> Target(CliStatus& status);
-    // Loads the logger at `path`; false, with the reason said, when it is
-    // not there or refused.
-    bool Load(LoggerSession& session, CliStatus& status);
+    // What Load found of a logger.
+    struct Found {
+        LoggerSession::Load load = LoggerSession::Load::Absent;
+        CliStatus status = CLI_OK;  // the run's, when it was not loaded
+        std::string reason;         // why it was not loaded
+        std::string firmware;       // of a logger refused, when its block says
+        bool loaded() const { return load == LoggerSession::Load::Loaded; }
+    };
+    // Loads the logger of `session`; the reason is said when it is not there
+    // or refused.
+    Found Load(LoggerSession& session);
     // What became of one logger written.
     struct Applied {
-        std::string line;  // its line on standard output
         // False when the logger was never opened: nothing was tried with
         // it, and it may be tried again.
         bool settled = true;
         // Where the logger is at the end: its node after its restart, when
         // it was upgraded and came back on another.
         std::string path;
-        LoggerResult result;  // its --json line
+        LoggerResult result;  // its line on standard output (ResultText)
     };
     CliStatus ApplyTo(const std::string& path, const Profile& profile, Applied& applied);
     // An upgrade's progress, of the logger at `path`.
     void Progress(const std::string& path, uint32_t sent, uint32_t size);
     // Makes the session's notes follow --quiet and --verbose.
     void TakeNotes(LoggerSession& session);
-    // The --json line of a logger that was not loaded, as the last Load said.
-    LoggerResult NotLoaded(const std::string& path, CliStatus status) const;
+    // The --json line of a logger that was not loaded, as Load found it.
+    static LoggerResult NotLoaded(const std::string& path, const Found& found);
 
     CliContext& c_;
     CliOptions o_;
@@ -83,9 +90,6 @@ private:
     std::ostream err_;
     int shownPercent_ = -1;
     bool watching_ = false;  // under watch, which tries a logger again
-    LoggerSession::Load lastLoad_ = LoggerSession::Load::Absent;  // of the last Load
-    std::string lastReason_;    // why the last Load failed
-    std::string lastFirmware_;  // of a logger the last Load refused, when its block says
 };
 
 // --all: one worker process per attached logger, each with this command line

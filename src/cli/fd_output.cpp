@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/cli_status.h"
+#include "cli/result_printer.h"
 #include "cli/stop_requests.h"
 
 FdOutput::FdOutput(int fd, StopRequests* stop, std::string name) : fd_(fd), stop_(stop), name_(std::move(name)) {}
@@ -26,7 +27,7 @@ std::string FdOutput::Close() {
 
 int CloseOutput(FdOutput& out, std::ostream& err, int status) {
     const std::string error = out.Close();
-    if (!error.empty()) err << "datalogger-cli: " << error << '\n';
+    if (!error.empty()) ToolSays(err) << error << '\n';
     err.flush();
     return error.empty() ? status : Gravest(static_cast<CliStatus>(status), CLI_USAGE);
 }

@@ -1,7 +1,6 @@
 #include "cli/logger_result.h"
 
 #include "cli/record_settings.h"
-#include "params/parameter_codes.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -36,7 +35,7 @@ std::string ResultJson(const LoggerResult& r) {
 Json DifferenceJson(const SettingDifference& d) {
     Json entry = Json::object();
     entry["setting"] = std::string(d.info->name);
-    if (d.info->name == "pdf_password") return entry;
+    if (d.info->secret) return entry;
     entry["logger"] = ValueJson(d.shown);
     entry["profile"] = ValueJson(d.profile);
     if (!d.units.empty()) entry["units"] = d.units;
@@ -46,7 +45,7 @@ Json DifferenceJson(const SettingDifference& d) {
 Json ReadBackDifferenceJson(const RecordCheck& check) {
     Json entry = Json::object();
     entry["setting"] = SettingOfRecord(check.code);
-    if (check.code == PARAM_PDF_PASSWORD) return entry;
+    if (RecordIsSecret(check.code)) return entry;
     entry["sent"] = SentText(check);
     entry["read"] = ReadText(check);
     return entry;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/result_printer.h"
 #include "dialog/control_ids.h"
 #include "params/third_channel.h"
 #include "params/version_rules.h"
@@ -107,13 +108,13 @@ void LoggerSession::SayMessages() {
     }
     if (progress && !saidImage_) {
         saidImage_ = true;
-        Say(Note::Step, "upgrading the firmware");
+        Say(Note::Step, std::string(PhaseRule(ApplyPhase::SendingImage).words));
     }
     if (progress && sayProgress) sayProgress(progress->first, progress->second);
     if (boxes.empty()) return;
     const std::string field = invalid && dlg_ ? RefusedField() : std::string();
     for (const std::u16string& box : boxes) {
-        messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << BoxText(box) << '\n';
+        ToolSays(messages_) << (field.empty() ? "" : field + ": ") << BoxText(box) << '\n';
     }
     messages_.flush();
 }
@@ -122,7 +123,7 @@ void LoggerSession::Say(Note kind, const std::string& text) {
     if (notes_) {
         notes_(kind, text);
     } else if (kind == Note::Info) {
-        messages_ << "datalogger-cli: " << access_.Path() << ": " << text << '\n';
+        ToolSays(messages_) << access_.Path() << ": " << text << '\n';
     }
 }
 
@@ -194,10 +195,7 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         if (loaded_) typeBefore = loaded_->ch3Type;
     }
     outcome.firmwareAfter = outcome.firmwareBefore;
-    if (stop && stop->Requested()) {
-        outcome.stopped = true;
-        return outcome;
-    }
+    if (StopEnds(ApplyPhase::Filling, outcome)) return outcome;
     int lossesBefore = 0;
     {
         std::lock_guard lock(mutex_);
@@ -219,16 +217,13 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         }
         const std::string& field = fit.validationField;
         for (const std::string& line : fit.validation) {
-            messages_ << "datalogger-cli: " << (field.empty() ? "" : field + ": ") << line << '\n';
+            ToolSays(messages_) << (field.empty() ? "" : field + ": ") << line << '\n';
         }
         messages_.flush();
         outcome.configuration = ConfigurationOutcome::FormInvalid;
         return outcome;
     }
-    if (stop && stop->Requested()) {
-        outcome.stopped = true;
-        return outcome;
-    }
+    if (StopEnds(ApplyPhase::Validating, outcome)) return outcome;
     {
         std::lock_guard lock(mutex_);
         progress_ = progress;
@@ -245,11 +240,6 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     // The turn ends once the image has been taken and the logger is back
     // (or the upgrade ended otherwise): the configuration that follows
     // needs no turn.
-    const auto upgradeOver = [&] {
-        if (dlg_->ImageBeingSent() || dlg_->AwaitingRestart()) return false;
-        std::lock_guard lock(mutex_);
-        return !upgrades_.empty() || configured_.has_value();
-    };
     const auto endTurn = [&] {
         if (!turn.Held()) return;
         access_.FollowUpgrade(false);
@@ -261,83 +251,57 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
         loadsAtPress = loads_;
     }
     const bool upgrading = dlg_->UpgradeDue();
-    if (!upgrading) Say(Note::Step, "writing the settings");
-    // Each step once, as the dialog comes to it; the image's with its first
-    // progress (SayMessages).
+    // Each phase's words once, as the dialog comes to it; the image's with
+    // its first progress (SayMessages).
+    ApplyPhases phases;
+    if (!upgrading) {
+        Say(Note::Step, std::string(PhaseRule(ApplyPhase::Writing).words));
+        phases.Said(ApplyPhase::Writing);
+    }
     saidImage_ = false;
     form().UserClicks(IDC_CONFIGURE);
-    bool saidRestart = false, saidWrite = !upgrading, saidVerify = false;
-    const auto saySteps = [&] {
-        if (!saidRestart && dlg_->AwaitingRestart()) {
-            saidRestart = true;
-            Say(Note::Step, "waiting for the logger to restart with its new firmware");
-        }
-        bool back = false, written = false;
-        {
-            std::lock_guard lock(mutex_);
-            back = loads_ > loadsAtPress;
-            written = configured_ == ConfigurationOutcome::Written;
-        }
-        // Back from its restart, or written at once when no image was usable.
-        if (!saidWrite && (back || written)) {
-            saidWrite = true;
-            Say(Note::Step, "writing the settings");
-        }
-        if (!saidVerify && written && verify_) {
-            saidVerify = true;
-            Say(Note::Step, "verifying the settings");
-        }
-    };
-    const auto ended = [&] {
-        std::lock_guard lock(mutex_);
-        if (!upgrades_.empty() && EndsTheUpgrade(upgrades_.back())) return true;
-        if (configured_) {
-            return *configured_ != ConfigurationOutcome::Written || !verify_ || readBack_.has_value();
-        }
-        // The logger leaves while it restarts after its upgrade, and comes
-        // back; a loss while the image is sent is told as an interrupted
-        // upgrade first.
-        return losses_ > lossesBefore && !dlg_->AwaitingRestart() && !dlg_->ImageBeingSent();
-    };
-    // The limits run on the program's clock: APPLY_LIMIT counts only the
-    // time outside the image, which a slow logger may stretch to many
-    // minutes; the dialog gives the image up when a block has not been
-    // accepted for UPGRADE_STALL_LIMIT.
-    MonotonicTime last = Now();
-    MonotonicTime::duration outside{0};
+    const auto seen = [&] { return SeeApply(upgrading, loadsAtPress); };
+    // The limits run on the program's clock, each phase's as its rule says.
+    phases.StartClock(Now());
     bool toldFinishing = false;
     const auto over = [&] {
-        saySteps();
-        if (ended()) return true;
-        if (turn.Held() && upgradeOver()) endTurn();
-        const MonotonicTime now = Now();
-        const bool sending = dlg_->ImageBeingSent();
-        if (!sending) {
-            outside += now - last;
-            if (outside >= APPLY_LIMIT) {
-                outcome.timedOut = true;
-                return true;
-            }
+        phases.SayReached(seen(), [this](const ApplyPhaseRule& rule) {
+            Say(rule.worthKnowing ? Note::Info : Note::Step, std::string(rule.words));
+        });
+        if (ApplyEnded(lossesBefore)) return true;
+        if (turn.Held() && UpgradeOver()) endTurn();
+        const ApplyPhase phase = ApplyPhases::PhaseOf(seen());
+        if (phases.OutOfTime(phase, Now())) {
+            outcome.timedOut = true;
+            return true;
         }
-        last = now;
-        if (stop && stop->Requested()) {
-            stop->Announce(messages_);
-            if (stop->Count() >= 2 && !sending) {
-                CUSBDlg::StopExchanges();
-                outcome.stopped = true;
-                return true;
-            }
-            if (!toldFinishing && (sending || dlg_->AwaitingRestart())) {
+        if (!stop || !stop->Requested()) return false;
+        stop->Announce(messages_);
+        switch (ApplyPhases::StopIn(phase, stop->Count())) {
+        case OnStop::CutsLink:
+            CUSBDlg::StopExchanges();
+            outcome.stopped = true;
+            return true;
+        case OnStop::FinishesFirst:
+            if (!toldFinishing) {
                 toldFinishing = true;
-                messages_ << "datalogger-cli: " << access_.Path()
-                          << ": the logger's firmware upgrade is finished first, with its restart and settings\n";
+                ToolSays(messages_) << access_.Path()
+                                    << ": the logger's firmware upgrade is finished first, with its restart and settings\n";
             }
-            messages_.flush();
+            break;
+        case OnStop::Ends:
+        case OnStop::GoesOn: break;
         }
+        messages_.flush();
         return false;
     };
     TickUntil(over, std::chrono::milliseconds::max(), BUSY_PACE);
     endTurn();
+    EndOfApply(outcome, lossesBefore, typeBefore);
+    return outcome;
+}
+
+void LoggerSession::EndOfApply(ApplyOutcome& outcome, int lossesBefore, uint8_t typeBefore) {
     std::lock_guard lock(mutex_);
     progress_ = nullptr;
     outcome.configuration = configured_;
@@ -349,7 +313,10 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     outcome.lostAfterWrite = outcome.written && (losses_ > lossesWhenWritten_ || goneAtReadBack_);
     // A second request cuts the read-back short (the configuration itself
     // is never cut): said as stopped, not as a logger that could not be read.
-    if (outcome.written && stop && stop->Count() >= 2) outcome.stopped = true;
+    if (outcome.written && stop_ &&
+        ApplyPhases::StopIn(ApplyPhase::Verifying, stop_->Count()) == OnStop::CutsLink) {
+        outcome.stopped = true;
+    }
     // As the logger was last loaded: after a restart, the firmware it came
     // back with, even if it has gone since.
     if (loaded_) outcome.firmwareAfter = ToUtf8(FirmwareVersionNumber(loaded_->firmware));
@@ -361,7 +328,40 @@ ApplyOutcome LoggerSession::Apply(const Profile& profile, std::string& fillError
     if (slot && slot->image && std::any_of(upgrades_.begin(), upgrades_.end(), ImageWasSent)) {
         outcome.imageSha256 = ImageSha256(*slot->image);
     }
-    return outcome;
+}
+
+bool LoggerSession::StopEnds(ApplyPhase phase, ApplyOutcome& outcome) {
+    if (!stop_ || !stop_->Requested() || ApplyPhases::StopIn(phase, stop_->Count()) != OnStop::Ends) return false;
+    outcome.stopped = true;
+    return true;
+}
+
+ApplySeen LoggerSession::SeeApply(bool upgrading, int loadsAtPress) {
+    ApplySeen seen;
+    seen.sending = dlg_->ImageBeingSent();
+    seen.restarting = dlg_->AwaitingRestart();
+    seen.upgrading = upgrading;
+    seen.verify = verify_;
+    std::lock_guard lock(mutex_);
+    seen.back = loads_ > loadsAtPress;
+    seen.written = configured_ == ConfigurationOutcome::Written;
+    return seen;
+}
+
+bool LoggerSession::ApplyEnded(int lossesBefore) {
+    std::lock_guard lock(mutex_);
+    if (!upgrades_.empty() && EndsTheUpgrade(upgrades_.back())) return true;
+    if (configured_) return *configured_ != ConfigurationOutcome::Written || !verify_ || readBack_.has_value();
+    // The logger leaves while it restarts after its upgrade, and comes
+    // back; a loss while the image is sent is told as an interrupted
+    // upgrade first.
+    return losses_ > lossesBefore && !dlg_->AwaitingRestart() && !dlg_->ImageBeingSent();
+}
+
+bool LoggerSession::UpgradeOver() {
+    if (dlg_->ImageBeingSent() || dlg_->AwaitingRestart()) return false;
+    std::lock_guard lock(mutex_);
+    return !upgrades_.empty() || configured_.has_value();
 }
 
 ProfileFit LoggerSession::FillAndValidate(const Profile& profile) {
@@ -407,7 +407,7 @@ bool LoggerSession::AwaitUpgradeTurn(NamedMutex& turn, int lossesBefore, ApplyOu
         if (turn.Held() || !turn.AlreadyExists()) return true;
         if (!told) {
             told = true;
-            Say(Note::Info, "waiting for another logger's firmware upgrade to end");
+            Say(Note::Info, std::string(PhaseRule(ApplyPhase::AwaitingTurn).words));
         }
         return lost() || stopped();
     }, std::chrono::milliseconds::max(), TURN_PACE);

@@ -12,6 +12,7 @@
 
 #include "app/dialog_run.h"
 #include "app/headless_front_end.h"
+#include "cli/apply_phases.h"
 #include "cli/stop_requests.h"
 #include "dialog/dialog_events.h"
 #include "dialog/upgrade/image_stall.h"
@@ -76,10 +77,6 @@ struct ProfileFit {
     std::vector<SettingRefusal> refused;
     bool ok() const { return refused.empty(); }
 };
-
-// The longest an apply may take outside its image: loading, the logger's
-// restart (waited for up to a minute), the configuration and its read-back.
-constexpr std::chrono::seconds APPLY_LIMIT{180};
 
 // A logger's firmware upgrade takes this name from its first block until the
 // logger is back from its restart: one upgrade at a time among the user's
@@ -182,6 +179,18 @@ private:
     // made) leaves `turn` empty: the filter then counts every logger, and
     // the dialog upgrades this one only when it is alone.
     bool AwaitUpgradeTurn(NamedMutex& turn, int lossesBefore, ApplyOutcome& outcome);
+    // A stop request in `phase` ends the apply there: `outcome` says so.
+    bool StopEnds(ApplyPhase phase, ApplyOutcome& outcome);
+    // What a tick shows of the apply once Configure has been pressed.
+    ApplySeen SeeApply(bool upgrading, int loadsAtPress);
+    // The configuration pressed has ended (with its upgrade and read-back),
+    // or the upgrade ended it, or the logger went.
+    bool ApplyEnded(int lossesBefore);
+    // The image has been taken and the logger is back, or the upgrade ended
+    // otherwise: its turn is over.
+    bool UpgradeOver();
+    // The apply's outcome as the events told it, once its loop has ended.
+    void EndOfApply(ApplyOutcome& outcome, int lossesBefore, uint8_t typeBefore);
 
     PathFilteredAccess access_;
     const bool verify_;

@@ -9,6 +9,10 @@
 // (the logger's device ID and the fixed records by names of their own).
 std::string SettingOfRecord(uint8_t code);
 
+// Whether the record carries a secret setting (the PDF password): what was
+// sent or read of it is never shown.
+bool RecordIsSecret(uint8_t code);
+
 // What was sent and what was read of a record: "item 2" for a selection or
 // a switch, the bytes in hex otherwise.
 std::string SentText(const RecordCheck& check);

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "profile/profile_json.h"
+#include "profile/profile_settings.h"
 
 namespace {
 
@@ -33,8 +36,14 @@ std::string CheckRunLog(const std::string& file) {
 
 std::string AppendRunLog(const std::string& file, const RunLogEntry& entry) {
     nlohmann::ordered_json settings = nlohmann::ordered_json::parse(ProfileToJson(entry.settings))["settings"];
-    const bool password = settings.contains("pdf_password") && !settings["pdf_password"].get<std::string>().empty();
-    settings.erase("pdf_password");
+    // A secret is logged only as whether it is set, under "<name>_set".
+    std::vector<std::pair<std::string, bool>> secrets;
+    for (const ProfileSettingInfo& info : ProfileSettings()) {
+        if (!info.secret) continue;
+        const std::string name(info.name);
+        secrets.emplace_back(name + "_set", settings.contains(name) && !settings[name].get<std::string>().empty());
+        settings.erase(name);
+    }
     nlohmann::ordered_json line;
     line["time"] = UtcNow();
     line["path"] = entry.path;
@@ -43,7 +52,7 @@ std::string AppendRunLog(const std::string& file, const RunLogEntry& entry) {
     line["firmware_after"] = entry.firmwareAfter;
     if (!entry.imageSha256.empty()) line["image_sha256"] = entry.imageSha256;
     line["settings"] = settings;
-    line["pdf_password_set"] = password;
+    for (const auto& [key, set] : secrets) line[key] = set;
     line["outcome"] = entry.outcome;
     line["status"] = entry.status;
     // Bytes the logger holds that are not UTF-8 are replaced, not refused.

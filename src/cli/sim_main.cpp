@@ -12,6 +12,7 @@
 #include "cli/cli_app.h"
 #include "cli/fd_output.h"
 #include "cli/link_trace.h"
+#include "cli/result_printer.h"
 #include "cli/stop_requests.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_loggers_text.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     bus.SetRestartOnNewNode(true);
     const char* loggers = std::getenv("DATALOGGER_CLI_SIM");
     if (const std::string error = PlugFromText(bus, loggers ? loggers : ""); !error.empty()) {
-        err << "datalogger-cli: DATALOGGER_CLI_SIM: " << error << '\n';
+        ToolSays(err) << "DATALOGGER_CLI_SIM: " << error << '\n';
         return 2;
     }
     // The link's trace, as the real tool keeps it: its tests see there

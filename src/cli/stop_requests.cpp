@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/result_printer.h"
 #include "dialog/usb_dlg.h"
 
 namespace {
@@ -53,7 +54,7 @@ void StopRequests::Counted() {
 
 void StopRequests::Announce(std::ostream& err) {
     if (!Requested() || announced_.exchange(true)) return;
-    err << "datalogger-cli: stopping: " << Why() << '\n' << std::flush;
+    ToolSays(err) << "stopping: " << Why() << '\n' << std::flush;
 }
 
 void StopRequests::SetImageBeingSent(std::function<bool()> sending) {

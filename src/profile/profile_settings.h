@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The form's settings that a profile holds, under the names a profile gives
 // them. The logger's identity (device ID, firmware, battery) and what no
@@ -32,6 +34,11 @@ struct ProfileSettingInfo {
     std::string_view unitSetting;
     // One line for the README and --help.
     std::string description;
+    // The parameter records that carry it (the third channel's limits have
+    // one for each type of channel).
+    std::vector<uint8_t> records;
+    // Never shown, logged or compared aloud: only whether it is set or differs.
+    bool secret = false;
 };
 
 // Every setting, in the order profiles are written in.
@@ -47,3 +54,7 @@ std::u16string CanonicalSpelling(const ProfileSettingInfo& info, std::u16string_
 
 // nullptr when no setting has this name.
 const ProfileSettingInfo* FindProfileSetting(std::string_view name);
+
+// The setting a parameter record carries; nullptr for a record that carries
+// none of a profile's.
+const ProfileSettingInfo* FindRecordSetting(uint8_t code);
