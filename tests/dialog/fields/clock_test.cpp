@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "dialog/form/clock_record.h"
+#include "dialog/fields/clock_record.h"
 #include "dialog/form_table.h"
 #include "dialog/pending_events.h"
 #include "platform/utf8.h"
