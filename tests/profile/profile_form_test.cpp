@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/form_values.h"
 #include "profile/profile_comparison.h"
 #include "profile/profile_form.h"

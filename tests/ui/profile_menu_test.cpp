@@ -21,7 +21,7 @@
 #include <string>
 
 #include "dialog/control_ids.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/usb_dlg.h"
 #include "platform/utf8.h"
 #include "profile/profile_form.h"
