@@ -22,7 +22,7 @@
 #include "platform/named_mutex.h"
 #include "platform/path_filtered_access.h"
 #include "profile/profile.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "upgrade/upgrade_plan.h"
 
 // What a logger says about itself once loaded.
