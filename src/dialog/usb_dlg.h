@@ -17,7 +17,7 @@
 #include "hid/reader_thread.h"
 #include "params/block_layout.h"
 #include "params/field_validators.h"
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 #include "platform/timer_host.h"
 #include "platform/waits.h"
 #include "upgrade/upgrade_plan.h"
