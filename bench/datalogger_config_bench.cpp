@@ -83,7 +83,7 @@ void MarkWhenLoaded(MainWindow& window, bool closeLoaded) {
 
 // Plugs a logger from a thread of its own and marks when the reader has it
 // open: the reader's handle is set before the opening is announced.
-void PlugLater(SimBus& bus, MainWindow& window) {
+void PlugLater(SimBusControls& bus, MainWindow& window) {
     QTimer::singleShot(1000, &window, [&bus] {
         std::thread([&bus] {
             Mark("plugged-ns");

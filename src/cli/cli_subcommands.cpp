@@ -25,7 +25,7 @@
 #include "platform/waits.h"
 #include "profile/profile_comparison.h"
 #include "profile/profile_file.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "profile/profile_json.h"
 #include "profile/profile_settings.h"
 

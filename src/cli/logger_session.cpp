@@ -8,7 +8,7 @@
 #include "params/third_channel.h"
 #include "params/version_rules.h"
 #include "platform/utf8.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "profile/profile_settings.h"
 #include "upgrade/image_digest.h"
 #include "upgrade/image_files.h"

@@ -23,7 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/named_mutex.h"
 #include "profile/profile.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "upgrade/upgrade_plan.h"
 
 // What a logger says about itself once loaded.

@@ -15,6 +15,7 @@
 #include "cli/result_printer.h"
 #include "cli/stop_requests.h"
 #include "platform/named_mutex.h"
+#include "sim/sim_bus.h"
 #include "sim/sim_loggers_text.h"
 #include "sim/stand_in_images.h"
 #include "upgrade/image_files.h"

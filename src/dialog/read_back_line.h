@@ -4,7 +4,7 @@
 #include <string>
 
 #include "params/read_back.h"
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 // The line at the bottom of the form that says what the logger, read back
 // after a configuration, holds of it: written and verified, the settings it

@@ -18,7 +18,7 @@
 #include "hid/reader_thread.h"
 #include "params/block_layout.h"
 #include "params/field_validators.h"
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 #include "platform/timer_host.h"
 #include "platform/waits.h"
 #include "upgrade/upgrade_plan.h"
@@ -30,7 +30,7 @@ struct DeviceParameterBlock;
 // widget: a front end renders the form and calls the handlers through it.
 // Its operations are defined in this folder's subfolders (the timer tick in
 // loop/, loading and writing the configuration in configuration/, units and
-// the clock in form/, the upgrade in upgrade/).
+// the clock in fields/, the upgrade in upgrade/).
 class CUSBDlg {
 public:
     explicit CUSBDlg(TimerHost& timer);
@@ -85,7 +85,7 @@ public:
     void OnBnClickedTimedStart();
     void OnBnClickedEnableAlarm();
 
-    // Field readers of the dialog (form/): validate a control's text and, on
+    // Field readers of the dialog (fields/): validate a control's text and, on
     // failure, put the caret at its end and the focus on it.
     ValidationResult ReadIntegerField(int controlId, int32_t& value, int32_t min, int32_t max,
                                       FieldName name = std::nullopt);
@@ -109,7 +109,7 @@ public:
     // the records (cubic metres per minute for an air-flow unit).
     double Ch3RecordValue(bool low);
 
-    // The work of the form events (form/).
+    // The work of the form events (fields/).
     void UpdateMaxRecordingTime();   // EVT_LOG_INTERVAL
     void RereadTempLow();            // EVT_TEMP_LOW
     void RereadTempHigh();           // EVT_TEMP_HIGH

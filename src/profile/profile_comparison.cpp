@@ -9,7 +9,7 @@
 #include "params/third_channel.h"
 #include "platform/format_text.h"
 #include "platform/utf8.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 #include "profile/profile.h"
 
 // A setting the form shows otherwise than the profile holds it.

@@ -15,76 +15,45 @@
 #include "hid/report_writer.h"
 #include "hid/write_failures.h"
 #include "platform/waits.h"
+#include "sim/sim_bus_controls.h"
 #include "sim/sim_logger.h"
 
 // A USB bus with simulated loggers on it, seen through the HID access
 // interface: loggers are plugged and unplugged, opened through handles,
 // written to and read from, with answers delivered after the logger's delay.
+// Tests, the demo and the benchmarks steer it through its controls.
 //
 // All of it is guarded by one mutex, so tests may change a logger's faults
 // while the reader thread talks to it.
-class SimBus : public HidAccess {
+class SimBus : public HidAccess, public SimBusControls {
 public:
 
     SimBus();
     ~SimBus() override;
 
-    // Attaches a logger and returns its id. Its path is the one given, or
-    // "/dev/hidraw-sim<n>" with the lowest n no attached logger has, as the
-    // kernel numbers hidraw nodes: a number is used again as soon as its
-    // logger has gone. A logger plugged again, or back from its restart,
-    // gets a node the same way (its USB device, the port, stays its own).
-    int Plug(SimLogger logger = SimLogger(), std::string path = "");
-    void Unplug(int id);
-    // Unplugs `id` and plugs `logger` at its path in one step, as a logger
-    // swapped between two looks of a program; returns the new logger's id.
-    int Swap(int id, SimLogger logger);
-    void Replug(int id);
-    bool Present(int id);
-    // A logger back from its restart does not get its old node back even
-    // when that is the lowest free one: the kernel keeps a node's number
-    // while the node is still open, and the tool may not have closed it yet.
-    void SetRestartOnNewNode(bool onNewNode) { restartOnNewNode_ = onNewNode; }
-
-    // Runs `change` on the logger under the bus's lock (faults, identity).
-    void Modify(int id, const std::function<void(SimLogger&)>& change);
-    std::vector<Report> Received(int id);
-    std::optional<std::vector<uint8_t>> Record(int id, uint8_t code);
-    std::vector<uint8_t> Block(int id);
-    std::vector<uint8_t> Image(int id);
-    // Number of reads posted on the logger since it was plugged.
-    int PostedReads(int id);
-    // Number of enumerations of the bus so far.
-    int Enumerations() const { return enumerations_.load(); }
-    // The longest single read wait asked for so far, in ms.
-    int LongestReadWait() const { return longestReadWait_.load(); }
-    // Handles opened and not yet closed, and the most there ever were at
-    // once: a session that ends lets go of its logger.
-    int OpenHandles();
-    int MostOpenHandles();
-    // Delivers an input report the logger was not asked for; `length` below
-    // REPORT_SIZE delivers only its first bytes, as hidraw hands over a
-    // shorter report of another id.
-    void InjectReport(int id, const Report& report, size_t length = REPORT_SIZE);
-    std::string Path(int id);
-    // The next `count` writes to the logger each take `duration` on the
-    // program's clock before the logger has the report, as a write on hidraw does while the
-    // logger holds back its acknowledgement. Writes to a handle then go
-    // through a writer thread of their own, as on hidraw. With `after`, the
-    // held ones are those that follow the next `after` writes.
-    void SlowWrites(int id, int count, std::chrono::milliseconds duration, int after = 0);
-    // A slow write to the logger is under way.
-    bool WriteHeld(int id);
-
-    // How plugging and unplugging are told, as udev tells them on a real
-    // bus: Raised (the default), Missed (counted only by the reader's own
-    // safety-net look), or NotWatched (the bus says it cannot tell, and the
-    // reader looks on its short period).
-    enum class DeviceChangeSignals { Raised, Missed, NotWatched };
-    void SetDeviceChangeSignals(DeviceChangeSignals how);
-    // A change told with nothing plugged or unplugged: udev's event for a
-    // node once its rule has made the node the user's.
-    void AnnounceChange();
+    // SimBusControls
+    int Plug(SimLogger logger = SimLogger(), std::string path = "") override;
+    void Unplug(int id) override;
+    int Swap(int id, SimLogger logger) override;
+    void Replug(int id) override;
+    bool Present(int id) override;
+    void SetRestartOnNewNode(bool onNewNode) override { restartOnNewNode_ = onNewNode; }
+    void Modify(int id, const std::function<void(SimLogger&)>& change) override;
+    std::vector<Report> Received(int id) override;
+    std::optional<std::vector<uint8_t>> Record(int id, uint8_t code) override;
+    std::vector<uint8_t> Block(int id) override;
+    std::vector<uint8_t> Image(int id) override;
+    int PostedReads(int id) override;
+    int Enumerations() const override { return enumerations_.load(); }
+    int LongestReadWait() const override { return longestReadWait_.load(); }
+    int OpenHandles() override;
+    int MostOpenHandles() override;
+    void InjectReport(int id, const Report& report, size_t length = REPORT_SIZE) override;
+    std::string Path(int id) override;
+    void SlowWrites(int id, int count, std::chrono::milliseconds duration, int after = 0) override;
+    bool WriteHeld(int id) override;
+    void SetDeviceChangeSignals(DeviceChangeSignals how) override;
+    void AnnounceChange() override;
 
     // HidAccess
     std::vector<std::string> EnumerateLoggers() override;

@@ -105,7 +105,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     return {};
 }
 
-std::string PlugFromText(SimBus& bus, std::string_view loggers) {
+std::string PlugFromText(SimBusControls& bus, std::string_view loggers) {
     int number = 0;
     while (!loggers.empty()) {
         const size_t comma = loggers.find(',');

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/sim_bus.h"
+#include "sim/sim_bus_controls.h"
 
 // The syntax, as --help of the simulated tool gives it.
 inline constexpr char SIM_LOGGERS_SYNTAX[] =
@@ -25,7 +25,7 @@ inline constexpr char SIM_LOGGERS_SYNTAX[] =
 // over the simulated bus (the command-line tool's tests and benchmark, and a
 // user who tries the tool without a logger): SIM_LOGGERS_SYNTAX.
 // Returns an empty string, or what is wrong with the text.
-std::string PlugFromText(SimBus& bus, std::string_view loggers);
+std::string PlugFromText(SimBusControls& bus, std::string_view loggers);
 
 // One logger of such a text, without "," (the demo's): its device ID
 // "SIM-<number>", or the default block's when `number` is 0.

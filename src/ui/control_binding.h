@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 // The one binding between the form model and Qt widgets, driven by a table of
 // control kinds: how a kind's widget is made, how the user's actions on it

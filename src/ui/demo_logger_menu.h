@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/sim_bus.h"
+#include "sim/sim_bus_controls.h"
 
 class QMenu;
 
@@ -22,7 +22,7 @@ std::string DemoLogger(std::string_view text, int number, SimLogger& logger);
 // logger plugged in while one is attached takes its place.
 class DemoLoggerMenu {
 public:
-    explicit DemoLoggerMenu(SimBus& bus) : bus_(bus) {}
+    explicit DemoLoggerMenu(SimBusControls& bus) : bus_(bus) {}
 
     void Plug(SimLogger logger);
     // The entries, added to `menu` on the GUI thread as it opens.
@@ -31,7 +31,7 @@ public:
 private:
     void Unplug();
 
-    SimBus& bus_;
+    SimBusControls& bus_;
     int id_ = -1;           // the logger plugged last
     bool attached_ = false;  // plugged and not since unplugged, also while it restarts
     int nextNumber_ = 1;

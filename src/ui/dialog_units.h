@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QRect>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 // Dialog units as Windows computes them from a dialog's font: a horizontal
 // unit is a quarter of the font's average character width, a vertical unit an

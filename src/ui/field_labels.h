@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 #include "ui/control_binding.h"
 
 // Ties every field of the form to the text that names it on screen, so that

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 #include "ui/control_binding.h"
 #include "ui/form_palette.h"
 #include "ui/profile_menu.h"

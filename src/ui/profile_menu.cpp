@@ -10,7 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 #include "profile/profile_file.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "ui/own_questions.h"
 
 namespace {

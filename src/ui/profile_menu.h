@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 class QAction;
 class QWidget;

@@ -15,7 +15,7 @@
 #include "app/usb_app.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_events.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/usb_dlg.h"
 #include "platform/utf8.h"
 #include "platform/waits.h"

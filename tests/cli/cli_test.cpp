@@ -18,7 +18,7 @@
 #include "params/parameter_codes.h"
 #include "platform/ansi_code_page.h"
 #include "platform/utf8.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "profile/profile_json.h"
 #include "sim/stand_in_images.h"
 #include "params/third_channel.h"

@@ -18,7 +18,7 @@
 #include "dialog/usb_dlg.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "profile/profile_json.h"
 #include "sim/sim_logger.h"
 #include "support/block_builder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "params/third_channel.h"
 #include "support/upgrade_rig.h"
 #include "ui/main_window.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "dialog/control_ids.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "qt_wait.h"
 #include "ui/main_window.h"
 

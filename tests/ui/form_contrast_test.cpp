@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "contrast.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "qt_wait.h"
 #include "support/dialog_rig.h"
 #include "ui/main_window.h"

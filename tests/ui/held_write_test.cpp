@@ -33,7 +33,7 @@ QString ButtonText(MainWindow& window) {
 // Counts the paints the window gets while a write is held.
 class PaintsWhileHeld : public QObject {
 public:
-    PaintsWhileHeld(SimBus& bus, int id) : bus_(bus), id_(id) {}
+    PaintsWhileHeld(SimBusControls& bus, int id) : bus_(bus), id_(id) {}
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && bus_.WriteHeld(id_)) ++count;
         return false;
@@ -41,7 +41,7 @@ public:
     int count = 0;
 
 private:
-    SimBus& bus_;
+    SimBusControls& bus_;
     int id_;
 };
 

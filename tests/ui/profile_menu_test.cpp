@@ -21,10 +21,10 @@
 #include <string>
 
 #include "dialog/control_ids.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/usb_dlg.h"
 #include "platform/utf8.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "profile/profile_json.h"
 #include "qt_wait.h"
 #include "params/third_channel.h"

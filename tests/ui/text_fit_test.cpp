@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/read_back_line.h"
 #include "params/block_bytes.h"
 #include "params/third_channel.h"

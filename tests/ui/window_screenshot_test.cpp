@@ -24,7 +24,7 @@
 
 #include "contrast.h"
 #include "dialog/control_ids.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "platform/named_mutex.h"
 #include "sim/sim_bus.h"
 #include "ui/dialog_units.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "qt_wait.h"
 #include "sim/stand_in_images.h"
 #include "support/configuration_codes.h"

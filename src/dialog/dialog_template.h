@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 // The main dialog's template: caption, size in dialog units, and its 72
 // controls in tab order with their template texts, rects, start states and

@@ -1,4 +1,4 @@
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "dialog/form/clock_record.h"
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
+#include "dialog/fields/clock_record.h"
 #include "dialog/pending_events.h"
 #include "platform/utf8.h"
 #include "support/dialog_rig.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/form_values.h"
 #include "profile/profile_comparison.h"
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 #include "profile/profile_json.h"
 #include "support/block_builder.h"
 #include "support/dialog_rig.h"

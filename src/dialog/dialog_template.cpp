@@ -1,4 +1,4 @@
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 
 #include <cstdio>
 

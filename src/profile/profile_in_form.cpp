@@ -1,4 +1,4 @@
-#include "profile/profile_form.h"
+#include "profile/profile_in_form.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "dialog/control_ids.h"
-#include "dialog/form/clock_record.h"
+#include "dialog/fields/clock_record.h"
 #include "dialog/usb_dlg.h"
 #include "platform/format_text.h"
 

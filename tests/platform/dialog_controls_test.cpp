@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "dialog/form/clock_record.h"
+#include "dialog/fields/clock_record.h"
 #include "hid/record_queue.h"
 #include "params/parameter_records.h"
 #include "platform/ansi_code_page.h"

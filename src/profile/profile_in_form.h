@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/dialog_controls.h"
 #include "profile/profile.h"
 
 // What a setting's control shows: the selected item's text (empty when

@@ -1,4 +1,4 @@
-#include "dialog/form/clock_record.h"
+#include "dialog/fields/clock_record.h"
 
 int DaysInMonth(int month, uint8_t yearByte) {
     if (month < 1 || month > 12) return 31;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "dialog/control_ids.h"
-#include "dialog/form/clock_record.h"
+#include "dialog/fields/clock_record.h"
 #include "dialog/pending_events.h"
 #include "dialog/usb_dlg.h"
 #include "platform/format_text.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "dialog/form_table.h"
+#include "dialog/dialog_template.h"
 #include "dialog/form_values.h"
 #include "dialog/pending_events.h"
 #include "support/dialog_rig.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/configuration/device_values.h"
-#include "dialog/form/clock_record.h"
+#include "dialog/fields/clock_record.h"
 #include "dialog/form_values.h"
 #include "dialog/loop/loop_state.h"
 #include "dialog/pending_events.h"
