@@ -87,8 +87,7 @@ CliSubcommands::Found CliSubcommands::Load(LoggerSession& session) {
         // Named with its firmware and the rule it fails: the user can tell
         // which logger it is and whether another tool takes it.
         found.reason = "refused: " + RefusalReason(session.Refusal(), found.firmware);
-        ToolSays(err_) << path << ": the logger is " << found.reason << '
-';
+        ToolSays(err_) << path << ": the logger is " << found.reason << '\n';
         found.status = CLI_LOGGER_FAILED;
         return found;
     case LoggerSession::Load::NotPermitted:
