@@ -90,7 +90,7 @@ LoggerSession::~LoggerSession() {
 void LoggerSession::Show(std::u16string_view text) { ShowWithEnglish(text, {}); }
 
 void LoggerSession::ShowWithEnglish(std::u16string_view text, std::u16string_view english) {
-    const bool notPermitted = text == NotPermittedMessage(access_.Path());
+    const bool notPermitted = text == NotPermittedMessage(access_.Path()) || text == NotSeatedMessage(access_.Path());
     std::lock_guard lock(mutex_);
     boxes_.push_back(EnglishFirst(text, english));
     notPermitted_ = notPermitted_ || notPermitted;
