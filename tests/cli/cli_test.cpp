@@ -819,12 +819,7 @@ TEST(Cli, ALoggerThisUserMayNotOpenIsSaidWithItsFix) {
 // so to a user with no seat, not with the rule to install, and ends the run
 // as a logger this user may not open; apply's line says so too.
 TEST(Cli, ALoggerGivenToTheSeatsUserIsSaidToAnUnseatedUser) {
-    CliRig rig("noise");
-    rig.bus.Modify(0, [](SimLogger& l) {
-        l.faults.openable = false;
-        l.faults.permitted = false;
-        l.faults.seated = false;
-    });
+    CliRig rig("noise+notseated");
     EXPECT_EQ(rig.Run({"show"}), CLI_NO_LOGGER);
     EXPECT_EQ(rig.err.str(), "datalogger-cli: " + ToUtf8(NotSeatedMessage(rig.bus.Path(0))) + "\n");
     const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
