@@ -450,7 +450,7 @@ void LoggerSession::DeviceRefused(const LoggerRefusal& refusal) {
 // said before the wait for the load ends on it.
 void LoggerSession::LinkRefused(OpenRefusal refusal) {
     std::lock_guard lock(mutex_);
-    notPermitted_ = notPermitted_ || refusal == OpenRefusal::NotPermitted || refusal == OpenRefusal::NotYetSettled;
+    notPermitted_ = notPermitted_ || RefusesThisUser(refusal);
 }
 
 void LoggerSession::DeviceLost() {

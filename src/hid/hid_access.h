@@ -57,9 +57,22 @@ enum class OpenRefusal {
     // The same while udev's daemon is still busy with the node: the rule that
     // makes it the user's may yet be applied.
     NotYetSettled,
+    // The node is not this user's although the rule that gives it to the
+    // user at the machine's own seat is applied (udev tagged it "uaccess"):
+    // logind gives it only to the active user of a seat, and this user is
+    // not one (logged in over SSH, or in the background). Only the seat's
+    // user, or another rule, can change that.
+    NotSeated,
     HeldElsewhere,  // another program holds the logger; it is not this user's to share
     Failed,         // anything else
 };
+
+// This user may not open the node (as against its being busy, gone or
+// failing): the one kind of refusal the user is told why and how to mend.
+constexpr bool RefusesThisUser(OpenRefusal refusal) {
+    return refusal == OpenRefusal::NotPermitted || refusal == OpenRefusal::NotYetSettled ||
+           refusal == OpenRefusal::NotSeated;
+}
 
 // One HID interface as an enumeration reports it.
 struct HidDeviceInfo {

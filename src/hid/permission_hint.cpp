@@ -16,6 +16,18 @@ std::u16string NotPermittedMessage(const std::string& path) {
            u"and plug the logger in again.";
 }
 
+std::u16string NotSeatedMessage(const std::string& path) {
+    return u"The logger at " + FromUtf8(path) +
+           u" is attached, but this user may not open it: the installed rule gives the logger to the user "
+           u"logged in at this machine's own seat (its screen and keyboard), and this user is not that user "
+           u"(logged in over SSH, for example, or running in the background). Log in at the seat and run the "
+           u"tool there, or ask the administrator for a rule that gives the logger to a group of this user.";
+}
+
+std::u16string RefusedMessage(const std::string& path, OpenRefusal refusal) {
+    return refusal == OpenRefusal::NotSeated ? NotSeatedMessage(path) : NotPermittedMessage(path);
+}
+
 void PermissionHint::Attached(const std::vector<std::string>& paths) {
     const auto gone = [&paths](const std::string& path) {
         return std::find(paths.begin(), paths.end(), path) == paths.end();

@@ -23,6 +23,13 @@ constexpr std::chrono::seconds NOT_PERMITTED_UNSETTLED_AFTER{8};
 // the rule that gives the logged-in user the logger, and the command that
 // installs it.
 std::u16string NotPermittedMessage(const std::string& path);
+// What the user is told when the rule is installed but gives the logger to
+// the user at the machine's own seat, which this user is not: who may open
+// it, and the two ways to this user's own use.
+std::u16string NotSeatedMessage(const std::string& path);
+// The message for a refusal this user is told of (NotPermitted,
+// NotYetSettled or NotSeated).
+std::u16string RefusedMessage(const std::string& path, OpenRefusal refusal);
 
 // When the reader tells the user of a logger this user may not open: once
 // per plug, since no retry will ever open it, and only once the refusal has
@@ -37,8 +44,8 @@ public:
     // `path` opened, or was refused for another reason: its refusal, if it
     // ran, is over.
     void NotRefused(const std::string& path);
-    // `path` refused this user (NotPermitted or NotYetSettled): true when the
-    // message is to be shown now, which it is once per plug.
+    // `path` refused this user (NotPermitted, NotYetSettled or NotSeated):
+    // true when the message is to be shown now, which it is once per plug.
     bool Refused(const std::string& path, OpenRefusal refusal);
 
 private:

@@ -312,16 +312,16 @@ void ReaderThread::OpenDevice() {
     }
     // Held by another program, or not yet accessible: try again next round,
     // without a message. A logger this user may not open at all is said with
-    // the fix, when PermissionHint believes the refusal.
+    // why and the fix, when PermissionHint believes the refusal.
     if (read != INVALID_HID_HANDLE) Hid().Close(read);
     if (write != INVALID_HID_HANDLE) Hid().Close(write);
     const std::optional<OpenRefusal> refusal = Hid().OpenRefused(g_devicePath);
-    if (refusal != OpenRefusal::NotPermitted && refusal != OpenRefusal::NotYetSettled) {
+    if (!refusal || !RefusesThisUser(*refusal)) {
         permissionHint_.NotRefused(g_devicePath);
         return;
     }
     if (permissionHint_.Refused(g_devicePath, *refusal)) {
-        AfxMessageBox(NotPermittedMessage(g_devicePath));
+        AfxMessageBox(RefusedMessage(g_devicePath, *refusal));
         if (refused_) refused_(*refusal);
     }
 }

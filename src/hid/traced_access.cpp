@@ -26,6 +26,7 @@ std::string Code(const uint8_t* report) {
 // that a node udev has not finished with is one not this user's.
 const char* RefusalWord(std::optional<OpenRefusal> refusal) {
     if (refusal == OpenRefusal::NotPermitted || refusal == OpenRefusal::NotYetSettled) return "not-permitted";
+    if (refusal == OpenRefusal::NotSeated) return "not-seated";
     if (refusal == OpenRefusal::HeldElsewhere) return "held-elsewhere";
     return "failed";
 }

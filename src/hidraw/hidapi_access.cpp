@@ -11,12 +11,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 const HidapiCalls& RealHidapiCalls() {
     static const HidapiCalls calls{hid_init, hid_exit, hid_open_path, hid_write, hid_read_timeout, hid_close};
@@ -72,7 +72,8 @@ std::string HidapiAccess::PlugIdentity(const std::string& path) {
     return std::to_string(node.st_ino);
 }
 
-HidapiAccess::HidapiAccess(const HidapiCalls& calls) : calls_(calls), initialised_(calls_.init() == 0) {
+HidapiAccess::HidapiAccess(const HidapiCalls& calls, NodeRefusalSources refusals)
+    : calls_(calls), refusals_(std::move(refusals)), initialised_(calls_.init() == 0) {
     if (initialised_) monitor_ = std::make_unique<HidrawMonitor>();
 }
 
@@ -166,17 +167,6 @@ std::optional<HidOpenError> HidapiAccess::LastOpenError(const std::string& path)
     return it->second;
 }
 
-bool HidapiAccess::NodeSettled(const std::string& path) {
-    // udev's daemon records each device it has finished with in its
-    // database, a character device as c<major>:<minor>.
-    if (access("/run/udev/control", F_OK) != 0) return true;
-    struct stat node {};
-    if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return true;
-    const std::string record =
-        "/run/udev/data/c" + std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev));
-    return access(record.c_str(), F_OK) == 0;
-}
-
 bool HidapiAccess::HeldByAnotherProcess(const std::string& path) {
     std::lock_guard lock(mutex_);
     if (nodeLocks_[path].lock()) return false;
@@ -193,7 +183,7 @@ std::optional<OpenRefusal> HidapiAccess::OpenRefused(const std::string& path) {
     switch (error->errorNumber) {
     case EACCES:
     case EPERM:
-        return NodeSettled(path) ? OpenRefusal::NotPermitted : OpenRefusal::NotYetSettled;
+        return NodeRefusal(path, refusals_);
     case EBUSY:
         // The refusal may be from an earlier look (a session before this one
         // in the same process): believed only while the node's lock is still

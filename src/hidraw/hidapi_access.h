@@ -9,6 +9,7 @@
 
 #include "hid/hid_access.h"
 #include "hidraw/hidraw_listing.h"
+#include "hidraw/node_refusal.h"
 
 class HidrawMonitor;
 struct hid_device_;
@@ -28,7 +29,8 @@ struct HidapiCalls {
 const HidapiCalls& RealHidapiCalls();
 
 // Why an opening failed, as errno stood right after it: EACCES when the node
-// is not the user's (the udev rule is missing or not applied yet), ENOENT
+// is not the user's (the udev rule is missing or not applied yet, or gives
+// it to the user at the seat), ENOENT
 // when it has gone, and so on. 0 when hidapi failed without a system error.
 struct HidOpenError {
     int errorNumber = 0;
@@ -47,7 +49,7 @@ struct HidOpenError {
 // by the reader cannot pull the device from under a writer.
 class HidapiAccess : public HidAccess {
 public:
-    explicit HidapiAccess(const HidapiCalls& calls = RealHidapiCalls());
+    explicit HidapiAccess(const HidapiCalls& calls = RealHidapiCalls(), NodeRefusalSources refusals = {});
     ~HidapiAccess() override;
 
     // hidapi started. If it did not, no logger is ever found or opened and
@@ -83,13 +85,11 @@ private:
     std::shared_ptr<NodeLock> LockNode(const std::string& path);
     HidHandle Open(const std::string& path, bool forWriting);
     std::shared_ptr<Device> Find(HidHandle handle);
-    // udev's daemon has finished with the node at `path` (its rules are
-    // applied), or no such daemon runs to wait for.
-    static bool NodeSettled(const std::string& path);
     // Another process holds the lock on `path`'s node.
     bool HeldByAnotherProcess(const std::string& path);
 
     const HidapiCalls calls_;
+    const NodeRefusalSources refusals_;
     const bool initialised_;
     // Hot-plug from udev; null when hidapi did not start.
     std::unique_ptr<HidrawMonitor> monitor_;

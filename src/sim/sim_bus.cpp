@@ -98,7 +98,11 @@ std::optional<OpenRefusal> SimBus::OpenRefused(const std::string& path) {
         const bool settled = std::none_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
             return here(slot) && Now() - slot->pluggedAt < slot->logger.faults.unsettledFor;
         });
-        return settled ? OpenRefusal::NotPermitted : OpenRefusal::NotYetSettled;
+        if (!settled) return OpenRefusal::NotYetSettled;
+        const bool seated = std::none_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+            return here(slot) && !slot->logger.faults.seated;
+        });
+        return seated ? OpenRefusal::NotPermitted : OpenRefusal::NotSeated;
     }
     if (refused(true)) return OpenRefusal::HeldElsewhere;
     return std::nullopt;

@@ -32,6 +32,9 @@ struct SimFaults {
     int goAwayAtReport = 0;       // unplugged when this report (1-based) arrives; 0: never
     bool openable = true;         // false: enumerated, but every open fails
     bool permitted = true;        // with openable false: it fails as a node not the user's
+    // With permitted false: the rule is installed, but gives the node to the
+    // seat's user, which this user is not (once udev is done with the node).
+    bool seated = true;
     // Each new node of the logger (a plug, a return from a restart) cannot be
     // opened for this long on the program's clock: as a node not yet the
     // user's until udev has applied the rule (with permitted false), or one

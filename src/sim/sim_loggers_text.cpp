@@ -16,7 +16,7 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
         item.erase(at, end == std::string::npos ? std::string::npos : end - at);
     }
     // Flags after the type, in any order; some take a count, "+silent=14".
-    bool frames = false, stale = false, wedged = false;
+    bool frames = false, stale = false, wedged = false, notPermitted = false, notSeated = false;
     int slowMs = 0, unplugAt = 0, silentFrom = -1, heldWrites = 0, failedWrites = 0;
     for (size_t plus = item.rfind('+'); plus != std::string::npos; plus = item.rfind('+')) {
         std::string flag = item.substr(plus + 1);
@@ -45,6 +45,10 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
             stale = true;
         } else if (flag == "wedged") {
             wedged = true;
+        } else if (flag == "notpermitted") {
+            notPermitted = true;
+        } else if (flag == "notseated") {
+            notSeated = true;
         } else if (flag == "unplug") {
             unplugAt = count;
         } else if (flag == "silent") {
@@ -55,7 +59,8 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
             failedWrites = count;
         } else {
             return "unknown flag \"+" + flag +
-                   "\" (+frames, +slow[=MS], +stale, +wedged, +unplug=N, +silent[=N], +holdwrites=N, +failwrites=N)";
+                   "\" (+frames, +slow[=MS], +stale, +wedged, +notpermitted, +notseated, +unplug=N, +silent[=N], "
+                   "+holdwrites=N, +failwrites=N)";
         }
     }
     uint8_t type = 0;
@@ -96,6 +101,11 @@ std::string LoggerFromText(std::string_view text, int number, SimLogger& logger)
     if (failedWrites > 0) {
         logger.faults.failedWrites = failedWrites;
         logger.faults.failedWritesFromReport = 10;
+    }
+    if (notPermitted || notSeated) {
+        logger.faults.openable = false;
+        logger.faults.permitted = false;
+        logger.faults.seated = !notSeated;
     }
     if (wedged) {
         // Read whole, then every write refused: a wedged endpoint.

@@ -14,6 +14,8 @@ inline constexpr char SIM_LOGGERS_SYNTAX[] =
     "  +slow[=MS]     answers come 2 ms (or MS ms) late (an image then takes a few seconds)\n"
     "  +stale         restarts after its image still on its old firmware\n"
     "  +wedged        refuses every write once its block has been read\n"
+    "  +notpermitted  its node refuses this user: the udev rule is missing\n"
+    "  +notseated     its node refuses this user: the rule gives it to the seat's user\n"
     "  +unplug=N      is unplugged when its Nth report arrives\n"
     "  +silent[=N]    answers nothing (from its Nth report on)\n"
     "  +holdwrites=N  its first N writes do not complete within 500 ms\n"

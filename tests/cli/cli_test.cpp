@@ -815,6 +815,18 @@ TEST(Cli, ALoggerThisUserMayNotOpenIsSaidWithItsFix) {
     EXPECT_EQ(rig.err.str(), "datalogger-cli: " + said + "\n");
 }
 
+// A logger whose rule is installed but gives it to the seat's user is said
+// so to a user with no seat, not with the rule to install, and ends the run
+// as a logger this user may not open; apply's line says so too.
+TEST(Cli, ALoggerGivenToTheSeatsUserIsSaidToAnUnseatedUser) {
+    CliRig rig("noise+notseated");
+    EXPECT_EQ(rig.Run({"show"}), CLI_NO_LOGGER);
+    EXPECT_EQ(rig.err.str(), "datalogger-cli: " + ToUtf8(NotSeatedMessage(rig.bus.Path(0))) + "\n");
+    const std::string profile = rig.File("p.json", R"({"format": "datalogger-config profile", "version": 1, "settings": {}})");
+    EXPECT_EQ(rig.Run({"apply", profile}), CLI_NO_LOGGER);
+    EXPECT_EQ(rig.out.str(), rig.bus.Path(0) + "\t\t\tnot written: this user may not open the logger\n");
+}
+
 // A logger's texts in another code page than the locale's read right only
 // with --codepage; a code page that is not an ANSI one is a wrong command line.
 TEST(Cli, TheCodePageOptionChoosesHowTheLoggersTextsRead) {

@@ -69,20 +69,27 @@ TEST(TracedAccess, TracesTheOpeningsAndEveryReportOfABlockRead) {
     EXPECT_NE(std::find(events.begin(), events.end(), "close " + readHandle), events.end());
 }
 
+// A node the rule gives to the seat's user, refused to a user with no seat,
+// has a word of its own: the rule is there, the seat is not this user's.
 TEST(TracedAccess, SaysWhyAnOpeningWasRefused) {
-    TraceFile trace;
-    SimBus bus;
-    SimLogger notTheUsers;
-    notTheUsers.faults.openable = false;
-    notTheUsers.faults.permitted = false;
-    const int id = bus.Plug(notTheUsers);
-    std::string error;
-    std::unique_ptr<TracedAccess> traced = TracedAccess::Open(bus, trace.path, error);
-    ASSERT_TRUE(traced) << error;
-    EXPECT_EQ(traced->OpenForReading(bus.Path(id)), INVALID_HID_HANDLE);
-    const std::vector<std::string> events = trace.Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].rfind("refused " + bus.Path(id) + " read not-permitted ", 0), 0u) << events[0];
+    for (const bool seated : {true, false}) {
+        SCOPED_TRACE(seated ? "rule missing" : "no seat");
+        TraceFile trace;
+        SimBus bus;
+        SimLogger notTheUsers;
+        notTheUsers.faults.openable = false;
+        notTheUsers.faults.permitted = false;
+        notTheUsers.faults.seated = seated;
+        const int id = bus.Plug(notTheUsers);
+        std::string error;
+        std::unique_ptr<TracedAccess> traced = TracedAccess::Open(bus, trace.path, error);
+        ASSERT_TRUE(traced) << error;
+        EXPECT_EQ(traced->OpenForReading(bus.Path(id)), INVALID_HID_HANDLE);
+        const std::vector<std::string> events = trace.Events();
+        ASSERT_EQ(events.size(), 1u);
+        const std::string word = seated ? "not-permitted" : "not-seated";
+        EXPECT_EQ(events[0].rfind("refused " + bus.Path(id) + " read " + word + " ", 0), 0u) << events[0];
+    }
 }
 
 TEST(TracedAccess, ATraceThatCannotBeOpenedIsSaidSo) {

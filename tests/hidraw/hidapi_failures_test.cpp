@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hidapi/hidapi.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <atomic>
 #include <cerrno>
@@ -185,6 +186,70 @@ TEST_F(HidapiFailures, AFailedOpeningKeepsItsReasonUntilOneSucceeds) {
     EXPECT_NE(handle, INVALID_HID_HANDLE);
     EXPECT_FALSE(access.LastOpenError(node).has_value());
     access.Close(handle);
+}
+
+// udev's runtime folder of a test's own, for the node /dev/null stands for
+// (a character device every machine has): its daemon's control socket when
+// the daemon runs, and the node's record in its database once the daemon has
+// finished with it.
+class FakeUdev {
+public:
+    static constexpr const char* NODE = "/dev/null";
+    FakeUdev() {
+        char name[] = "/tmp/fake-udev-XXXXXX";
+        root_ = mkdtemp(name);
+        std::filesystem::create_directories(root_ + "/data");
+    }
+    ~FakeUdev() { std::filesystem::remove_all(root_); }
+    const std::string& Root() const { return root_; }
+    void DaemonRuns() { std::ofstream(root_ + "/control").flush(); }
+    void Record(const std::string& lines) {
+        struct stat node {};
+        ASSERT_EQ(stat(NODE, &node), 0);
+        std::ofstream(root_ + "/data/c" + std::to_string(major(node.st_rdev)) + ":" +
+                      std::to_string(minor(node.st_rdev)))
+            << lines;
+    }
+
+private:
+    std::string root_;
+};
+
+// A node that refuses this user is told apart by what udev recorded of it
+// and whether this user has a seat: without the rule's "uaccess" tag the
+// rule is missing; with it, the node is the seat's user's, and a user with
+// no seat (over SSH, in the background) is told that, not to install the
+// rule; a node udev's daemon is still busy with may yet be given.
+TEST_F(HidapiFailures, ANodeThatRefusesThisUserIsToldByItsUdevRecordAndTheSeat) {
+    const char* const tagged = "I:1234\nE:ID_VENDOR_ID=2017\nG:uaccess\nG:seat\nQ:uaccess\nQ:seat\nV:1\n";
+    const struct {
+        const char* what;
+        bool daemonRuns;
+        const char* record;  // null: none
+        bool seated;
+        OpenRefusal told;
+    } cases[] = {
+        {"tagged, no seat", true, tagged, false, OpenRefusal::NotSeated},
+        {"tagged on its last event only, no seat", true, "G:seat\nQ:uaccess\n", false, OpenRefusal::NotSeated},
+        {"tagged, seated", true, tagged, true, OpenRefusal::NotPermitted},
+        {"not tagged, no seat", true, "E:ID_VENDOR_ID=2017\nG:seat\nG:uaccess-like\n", false,
+         OpenRefusal::NotPermitted},
+        {"not tagged, seated", true, "E:ID_VENDOR_ID=2017\n", true, OpenRefusal::NotPermitted},
+        {"udev not done with it", true, nullptr, false, OpenRefusal::NotYetSettled},
+        {"no udev daemon", false, nullptr, false, OpenRefusal::NotPermitted},
+    };
+    FakeDevice::openFails = true;
+    FakeDevice::openErrno = EACCES;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUdev udev;
+        if (c.daemonRuns) udev.DaemonRuns();
+        if (c.record) udev.Record(c.record);
+        NodeRefusalSources sources{udev.Root(), c.seated ? +[] { return true; } : +[] { return false; }};
+        HidapiAccess access(FakeDevice::Calls(), sources);
+        EXPECT_EQ(access.OpenForReading(FakeUdev::NODE), INVALID_HID_HANDLE);
+        EXPECT_EQ(access.OpenRefused(FakeUdev::NODE), c.told);
+    }
 }
 
 // Whoever opens a logger locks its node: a second opener (another copy of
