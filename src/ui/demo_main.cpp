@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
     std::string firmwareFolder;
     const ProgramHelp help{"datalogger-config-demo",
                            "The configuration tool over a simulated logger, plugged in a second after the window\n"
-                           "opens: to try the tool without hardware. Nothing is written to a real logger.\n\n"
-                           "The logger answers in the next 1 ms USB frame, as a real one does. Right-click the\n"
-                           "window to unplug it, plug it in again or plug in a logger of another type.",
+                           "opens: to try the tool without hardware. Nothing is written to a real logger.",
                            "  --firmware VERSION  the simulated logger's firmware, such as V5.010 (default\n"
                            "                      V5.016); one older than V5.016 is upgraded before it is\n"
                            "                      configured, with a stand-in image\n"
